@@ -1,0 +1,20 @@
+// TALVEN: a desk calculator with a paper tape for the text terminal.
+#include <cstdio>
+#include <string>
+
+#include "app/calc_state.h"
+#include "app/run.h"
+#include "console/console_surface.h"
+#include "console/terminal_backend.h"
+
+int main() {
+  std::string error;
+  const auto backend = talven::OpenTerminalBackend(error);
+  if (!backend) {
+    std::fprintf(stderr, "talven: %s\n", error.c_str());
+    return 1;
+  }
+  talven::ConsoleSurface console(*backend);
+  talven::CalcState state;
+  return talven::RunCalculator(state, console);
+}

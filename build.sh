@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds TALVEN and runs it, its tests, its benchmarks or its fuzzers.
+#   ./build.sh run     build and start the calculator
+#   ./build.sh test    build and run every test
+#   ./build.sh bench   build and run the benchmarks
+#   ./build.sh fuzz    build the fuzzers with clang and run each for a while
+# Missing Debian packages are installed with apt-get when run as root;
+# otherwise the script stops and names them.
+set -eu
+cd "$(dirname "$0")"
+
+what=${1:-run}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need() {
+  missing=""
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $pkg"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "build.sh: installing$missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  else
+    echo "build.sh: missing Debian packages:$missing (install them with: sudo apt-get install$missing)" >&2
+    exit 1
+  fi
+}
+
+base="cmake make g++ pkg-config libncurses-dev"
+testing="libgtest-dev libvterm-dev ncurses-base"
+
+configure() {  # build-dir, extra cmake options
+  dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$what" in
+  run)
+    # shellcheck disable=SC2086
+    need $base
+    configure build -DTALVEN_TESTS=OFF
+    exec ./build/talven
+    ;;
+  test)
+    # shellcheck disable=SC2086
+    need $base $testing
+    configure build-test -DTALVEN_TESTS=ON
+    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: ./build.sh run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,185 @@
+#include "console/console_surface.h"
+
+#include <algorithm>
+
+#include "console/fault.h"
+#include "console/keys.h"
+
+namespace talven {
+
+ConsoleSurface::ConsoleSurface(ConsoleBackend& backend) : backend_(backend) {}
+
+void ConsoleSurface::SetColours(int foreground, int background) {
+  CheckTraps();
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
+    throw Fault(FaultKind::kInvalidArgument);
+  }
+  foreground_ = static_cast<std::uint8_t>(foreground);
+  background_ = static_cast<std::uint8_t>(background);
+}
+
+void ConsoleSurface::ClearScreen() {
+  CheckTraps();
+  model_.fill(Cell{32, foreground_, background_});
+  row_ = 1;
+  column_ = 1;
+}
+
+void ConsoleSurface::SetCursor(int row, int column) {
+  CheckTraps();
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Fault(FaultKind::kInvalidArgument);
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void ConsoleSurface::WriteText(std::string_view text) {
+  CheckTraps();
+  // A text that does not fit the rest of the row starts on the next one.
+  const int room = kColumns - column_ + 1;
+  if (column_ != 1 && static_cast<int>(text.size()) > room) LineBreak();
+  for (char ch : text) {
+    if (ch == '\r') {
+      LineBreak();
+      continue;
+    }
+    if (column_ > kColumns) LineBreak();
+    Put(static_cast<std::uint8_t>(ch));
+  }
+}
+
+void ConsoleSurface::WriteLine(std::string_view text) {
+  WriteText(text);
+  LineBreak();
+}
+
+int ConsoleSurface::ReadCell(int row, int column) {
+  CheckTraps();
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Fault(FaultKind::kInvalidArgument);
+  }
+  const std::uint8_t code = model_[CellIndex(row, column)].code;
+  return code == 0 ? 32 : code;
+}
+
+// Past the end of a row the cursor reports where the next character goes.
+int ConsoleSurface::CursorRow() {
+  CheckTraps();
+  if (column_ <= kColumns) return row_;
+  return row_ >= 24 ? 24 : row_ + 1;
+}
+
+int ConsoleSurface::CursorColumn() {
+  CheckTraps();
+  return column_ <= kColumns ? column_ : 1;
+}
+
+std::string ConsoleSurface::PollKey() {
+  CheckTraps();
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void ConsoleSurface::WaitForInput() {
+  // A help display that is due must not wait for the next key.
+  if (!keys_.empty() || HelpDue()) return;
+  // Show everything before sleeping, or the last key's effect would not appear.
+  backend_.Present(model_);
+  backend_.WaitForInput();
+}
+
+std::string ConsoleSurface::AwaitKey() {
+  std::string key = PollKey();
+  while (key.empty()) {
+    WaitForInput();
+    key = PollKey();
+  }
+  return key;
+}
+
+void ConsoleSurface::SetKeyHandler(int keyNumber, TrapHandler handler) {
+  CheckTraps();
+  if (keyNumber != 1) throw Fault(FaultKind::kInvalidArgument);
+  keyHandler_ = handler;
+}
+
+void ConsoleSurface::EnableKeyTrap(int keyNumber) {
+  CheckTraps();
+  if (keyNumber != 1) throw Fault(FaultKind::kInvalidArgument);
+  if (trapState_ == TrapState::kOff) trapState_ = TrapState::kOn;
+}
+
+void ConsoleSurface::CheckTraps() {
+  PumpKeys();
+  if (f1Noticed_) {
+    f1Noticed_ = false;
+    trapPending_ = true;
+  }
+  if (!HelpDue()) return;
+  trapPending_ = false;
+  trapState_ = TrapState::kSuspended;
+  keyHandler_(*this);
+  // A press noticed while the handler ran leaves trapPending set; it is served
+  // at the next check, after one more step of the interrupted work.
+  trapState_ = TrapState::kOn;
+}
+
+bool ConsoleSurface::HelpDue() const {
+  return trapPending_ && trapState_ == TrapState::kOn && keyHandler_ != nullptr && !faultActive_;
+}
+
+void ConsoleSurface::ArmFaultTrap(TrapHandler handler) {
+  faultHandler_ = handler;
+}
+
+void ConsoleSurface::DeliverFault(const Fault&) {
+  if (faultActive_ || faultHandler_ == nullptr) return;
+  faultActive_ = true;
+  faultHandler_(*this);
+}
+
+void ConsoleSurface::EndProgram() {
+  if (ended_) return;
+  ended_ = true;
+  trapState_ = TrapState::kOff;
+  backend_.Present(model_);
+  backend_.Restore();
+}
+
+void ConsoleSurface::LineBreak() {
+  column_ = 1;
+  if (row_ < 24) {
+    ++row_;
+    return;
+  }
+  // Rows 1-24 scroll; row 25 never does.
+  std::copy(model_.begin() + CellIndex(2, 1), model_.begin() + CellIndex(25, 1),
+            model_.begin() + CellIndex(1, 1));
+  std::fill(model_.begin() + CellIndex(24, 1), model_.begin() + CellIndex(25, 1),
+            Cell{32, foreground_, background_});
+  row_ = 24;
+}
+
+void ConsoleSurface::Put(std::uint8_t code) {
+  model_[CellIndex(row_, column_)] = Cell{code, foreground_, background_};
+  ++column_;
+}
+
+void ConsoleSurface::PumpKeys() {
+  const std::size_t before = keys_.size();
+  backend_.ReadKeys(keys_);
+  if (keys_.size() == before || trapState_ == TrapState::kOff) return;
+  // F1 in any form is taken out the moment it is read; the keys around it keep their order.
+  const auto firstNew = keys_.begin() + static_cast<std::ptrdiff_t>(before);
+  const auto kept = std::remove_if(firstNew, keys_.end(), [this](const std::string& key) {
+    if (!IsF1Key(key)) return false;
+    f1Noticed_ = true;
+    return true;
+  });
+  keys_.erase(kept, keys_.end());
+}
+
+}  // namespace talven

@@ -1,0 +1,89 @@
+// The only way to the screen and the keyboard: an 80x25 CP437 cell model with
+// a cursor and current colours, a key queue, and the F1 and fault traps.
+// Every operation first runs CheckTraps, so the help can open between any two
+// screen steps of whatever the program is doing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/console_backend.h"
+#include "console/screen_model.h"
+
+namespace talven {
+
+class Fault;
+class ConsoleSurface;
+
+// A trap handler is a plain procedure the surface runs.
+using TrapHandler = void (*)(ConsoleSurface&);
+
+enum class TrapState { kOff, kOn, kSuspended };
+
+class ConsoleSurface {
+ public:
+  explicit ConsoleSurface(ConsoleBackend& backend);
+  ConsoleSurface(const ConsoleSurface&) = delete;
+  ConsoleSurface& operator=(const ConsoleSurface&) = delete;
+
+  // Screen. Positions are 1-based; out-of-range arguments raise a fault.
+  void SetColours(int foreground, int background);
+  void ClearScreen();
+  void SetCursor(int row, int column);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text);
+  int ReadCell(int row, int column);
+  int CursorRow();
+  int CursorColumn();
+
+  // Keyboard. PollKey never waits: it returns an empty text when no key is
+  // waiting. A waiting loop calls WaitForInput when it gets nothing, which
+  // shows the screen and sleeps until input arrives.
+  std::string PollKey();
+  void WaitForInput();
+  // Polls until a key comes, sleeping in between.
+  std::string AwaitKey();
+
+  // Traps: key number 1 is F1.
+  void SetKeyHandler(int keyNumber, TrapHandler handler);
+  void EnableKeyTrap(int keyNumber);
+  void CheckTraps();
+  void ArmFaultTrap(TrapHandler handler);
+  // Called at the top level with a fault that unwound the interrupted work:
+  // sets faultActive and runs the armed handler.
+  void DeliverFault(const Fault& fault);
+  bool faultActive() const { return faultActive_; }
+  TrapState trapState() const { return trapState_; }
+
+  // Gives the keyboard and screen back. The caller then ends the process.
+  void EndProgram();
+
+  // The cell model as it stands, for backends and tests. No trap check.
+  const ScreenModel& model() const { return model_; }
+
+ private:
+  bool HelpDue() const;
+  void LineBreak();
+  void PumpKeys();
+  void Put(std::uint8_t code);
+
+  ConsoleBackend& backend_;
+  ScreenModel model_{};
+  int row_ = 1;
+  int column_ = 1;  // 81 when the cursor stands past the end of the row
+  std::uint8_t foreground_ = 7;
+  std::uint8_t background_ = 0;
+  std::deque<std::string> keys_;
+
+  TrapHandler keyHandler_ = nullptr;
+  TrapState trapState_ = TrapState::kOff;
+  bool f1Noticed_ = false;
+  bool trapPending_ = false;
+  TrapHandler faultHandler_ = nullptr;
+  bool faultActive_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace talven

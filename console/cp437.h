@@ -1,0 +1,19 @@
+// The CP437 character set of the cell model, as Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// The Unicode character that CP437 code `code` shows on a PC screen.
+char32_t Cp437ToUnicode(std::uint8_t code);
+
+// CP437 text as UTF-8, for logs and test expectations.
+std::string Cp437ToUtf8(std::string_view text);
+
+// UTF-8 text of CP437 characters back to CP437 bytes; characters outside CP437 become '?'.
+std::string Utf8ToCp437(std::string_view text);
+
+}  // namespace talven

@@ -1,0 +1,17 @@
+#include "console/fault.h"
+
+namespace talven {
+
+const char* Fault::what() const noexcept {
+  switch (kind_) {
+    case FaultKind::kOverflow:
+      return "overflow";
+    case FaultKind::kInvalidArgument:
+      return "invalid argument";
+    case FaultKind::kOutOfRoom:
+      return "out of room for text";
+  }
+  return "fault";
+}
+
+}  // namespace talven

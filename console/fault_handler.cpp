@@ -1,0 +1,14 @@
+#include "console/fault_handler.h"
+
+namespace talven {
+
+void FaultHandler(ConsoleSurface& console) {
+  console.SetColours(15, 4);
+  console.SetCursor(1, 1);
+  console.WriteLine("OverFlow...  Press Enter to quit.");
+  console.AwaitKey();  // the key itself is discarded
+  console.SetColours(7, 0);
+  console.ClearScreen();
+}
+
+}  // namespace talven

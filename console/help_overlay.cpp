@@ -1,0 +1,49 @@
+#include "console/help_overlay.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace talven {
+namespace {
+
+constexpr std::array<std::string_view, 17> kHelpLines = {
+    "   Valid keys are:",
+    "",
+    "Q or ESC    - Quit TALVEN",
+    "H           - Toggle Hex,Decimal",
+    "+           - Add",
+    "-           - Subtract",
+    "*           - Multiply",
+    "/           - Divide",
+    "^           - Raise to a power",
+    "Spacebar    - Clear ",
+    "= or ENTER  - Total",
+    "",
+    "",
+    "",
+    "Note: to do square roots,",
+    "raise to the .5 power.",
+    "    eg. 3 ^.5",
+};
+
+constexpr std::string_view kBlank = "                                     ";  // 37 columns
+static_assert(kBlank.size() == 37);
+
+}  // namespace
+
+void HelpOverlay(ConsoleSurface& console) {
+  const int savedRow = console.CursorRow();
+  const int savedColumn = console.CursorColumn();
+  console.SetCursor(1, 1);
+  console.SetColours(7, 0);
+  for (std::string_view line : kHelpLines) console.WriteLine(line);
+  console.AwaitKey();  // the key itself is discarded
+  console.SetCursor(1, 1);
+  for (int i = 0; i < 20; ++i) console.WriteLine(kBlank);
+  // Not the colours found on entry: what the calculator writes next comes out yellow on blue.
+  console.SetColours(14, 1);
+  console.SetCursor(savedRow, savedColumn);
+}
+
+}  // namespace talven

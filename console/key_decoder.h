@@ -1,0 +1,84 @@
+// Turns the bytes a terminal sends into key texts (see keys.h), whatever the
+// terminal type claims: every common terminal's forms are accepted.
+//
+// Pure: bytes and their arrival times in, keys out. The caller owns the clock.
+//
+// Modifiers: a key pressed with several modifiers takes the PC code of the
+// strongest one it has a code for, Alt over Ctrl over Shift; with none, the
+// plain key. So Ctrl+Shift+F1 is Ctrl+F1 and Alt+Home (no PC code) is Home.
+// Keypad digits and operators are their characters whatever is held, except
+// that Alt turns them into the Alt code of that character, as ESC + it would.
+//
+// Nothing that looks like part of a sequence ever comes out as loose
+// characters: a stray "A" or "O" is a digit in hexadecimal mode. Unknown or
+// cut-off sequences are swallowed whole, and so are non-ASCII characters.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talven {
+
+// Terminal families whose keys clash with another family's and so cannot be
+// told apart from the bytes alone.
+enum class KeyDialect {
+  kStandard,  // xterm, VTE, Konsole, kitty, alacritty, rxvt, tmux, screen
+  kLinux,     // the Linux console: ESC [ 25 ~ is Shift+F1; PC keypad on the VT100 keys
+  kPutty,     // PuTTY: PC keypad on the VT100 keys
+};
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A lone ESC is the Esc key only once this long has passed with nothing after
+  // it; a byte arriving sooner continues a sequence.
+  static constexpr std::chrono::milliseconds kEscapeDelay{50};
+
+  explicit KeyDecoder(KeyDialect dialect = KeyDialect::kStandard);
+
+  // Takes bytes that arrived at `now` and appends every key they complete.
+  // Held bytes whose escape delay ran out by `now` are decided first.
+  void Feed(std::string_view bytes, Clock::time_point now, std::vector<std::string>& keys);
+
+  // Lets time pass with no input: completes a lone Esc or swallows an
+  // unfinished sequence whose escape delay ran out by `now`.
+  void Tick(Clock::time_point now, std::vector<std::string>& keys);
+
+  // When bytes are held back waiting for more, the time at which Tick decides them.
+  std::optional<Clock::time_point> Deadline() const;
+
+ private:
+  enum class State : std::uint8_t {
+    kIdle,
+    kEscape,         // ESC: Esc, or the start of an Alt key or a sequence
+    kEscapeEscape,   // ESC ESC: Alt+Esc, or Alt on the sequence that follows
+    kSequence,       // inside ESC [ (CSI) or ESC O (SS3)
+    kLinuxFunction,  // ESC [ [: the Linux console's F1-F5, one byte to go
+  };
+
+  // Parameter bytes kept per sequence; a longer one is swallowed at its end.
+  static constexpr std::size_t kMaxBody = 32;
+
+  void Step(unsigned char byte, std::vector<std::string>& keys);
+  void PlainByte(unsigned char byte, std::vector<std::string>& keys);
+  void StartSequence(unsigned char introducer, bool alt);
+  void FinishSequence(unsigned char final, std::vector<std::string>& keys);
+  void Expire(std::vector<std::string>& keys);
+  void Reset();
+
+  KeyDialect dialect_;
+  State state_ = State::kIdle;
+  unsigned char introducer_ = 0;  // '[' or 'O' while in kSequence
+  bool altPrefix_ = false;        // the sequence came after ESC ESC
+  bool overflow_ = false;         // the body outgrew kMaxBody
+  std::string body_;              // parameter and intermediate bytes
+  Clock::time_point lastByte_{};  // arrival of the newest held byte
+};
+
+}  // namespace talven

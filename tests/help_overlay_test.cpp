@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/face_golden.h"
+#include "tests/key_notation.h"
+#include "tests/screen_harness.h"
+
+namespace talven::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// Rows 1-20, columns 1-37 while the help is shown.
+const char* const kHelpRows[20] = {
+    "   Valid keys are:",
+    "",
+    "Q or ESC    - Quit TALVEN",
+    "H           - Toggle Hex,Decimal",
+    "+           - Add",
+    "-           - Subtract",
+    "*           - Multiply",
+    "/           - Divide",
+    "^           - Raise to a power",
+    "Spacebar    - Clear",
+    "= or ENTER  - Total",
+    "",
+    "",
+    "",
+    "Note: to do square roots,",
+    "raise to the .5 power.",
+    "    eg. 3 ^.5",
+    "",
+    "",
+    "",
+};
+
+bool HelpShown(const ScreenHarness& screen) {
+  return screen.Text(1, 1, 18) == kHelpRows[0];
+}
+
+bool HelpAreaBlank(const ScreenHarness& screen) {
+  for (int row = 1; row <= 20; ++row) {
+    if (screen.Text(row, 1, 37) != std::string(37, ' ')) return false;
+  }
+  return true;
+}
+
+TEST(HelpOverlayTest, ShowsTheKeysLeftOfTheFace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<F1>", ""}, {"<Shift-F1>", ""}, {"<Ctrl-F1>", ""}, {"<Alt-F1>", ""}, {"12+3<F1>", "12+3"}};
+  for (const auto& [keys, withoutHelp] : cases) {
+    SCOPED_TRACE(keys);
+    ScreenHarness screen(keys);
+    ScreenHarness baseline(withoutHelp);
+    ASSERT_FALSE(screen.ended());
+    for (int row = 1; row <= 20; ++row) {
+      std::string expected = kHelpRows[row - 1];
+      expected.resize(37, ' ');
+      EXPECT_EQ(screen.Text(row, 1, 37), expected) << "row " << row;
+      EXPECT_EQ(screen.Colours(row, 1, 37), "7/0x37") << "row " << row;
+    }
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(screen.Text(row, 38, 80), baseline.Text(row, 38, 80)) << "row " << row;
+      EXPECT_EQ(screen.Colours(row, 38, 80), baseline.Colours(row, 38, 80)) << "row " << row;
+    }
+  }
+}
+
+TEST(HelpOverlayTest, TheClosingKeyIsSwallowed) {
+  for (const char* keys : {"<F1>5", "<F1>Q", "<F1><Esc>", "<F1>+", "<F1>H"}) {
+    SCOPED_TRACE(keys);
+    ScreenHarness screen(keys);
+    EXPECT_FALSE(screen.ended());
+    EXPECT_TRUE(HelpAreaBlank(screen));
+    EXPECT_TRUE(screen.state().entryText.empty());
+    EXPECT_FALSE(screen.state().hexMode);
+    EXPECT_EQ(screen.Text(17, 41, 41), " ") << "no operator key ran";
+  }
+}
+
+TEST(HelpOverlayTest, LaterWritesComeOutYellowOnBlueUntilH) {
+  ScreenHarness screen("<F1>x5");
+  EXPECT_EQ(screen.Text(18, 62, 63), " 5");
+  EXPECT_EQ(screen.Colours(18, 42, 63), "14/1x22");
+  EXPECT_EQ(screen.Colours(1, 1, 37), "7/0x37") << "blanked in light grey on black";
+
+  ScreenHarness afterH("<F1>x5H6+");
+  EXPECT_EQ(afterH.Colours(17, 41, 63), "10/1x23");
+  EXPECT_EQ(afterH.Colours(20, 42, 63), "10/1x22");
+}
+
+TEST(HelpOverlayTest, PressesWhileShownGiveExactlyOneReopening) {
+  ScreenHarness reopened("<F1><F1><F1>5");
+  EXPECT_TRUE(HelpShown(reopened)) << "shown again after the first closes";
+
+  ScreenHarness closed("<F1><F1><F1>56");
+  EXPECT_TRUE(HelpAreaBlank(closed));
+  EXPECT_TRUE(closed.state().entryText.empty());
+
+  ScreenHarness typed("<F1><F1><F1>567");
+  EXPECT_EQ(typed.state().entryText, "7");
+}
+
+TEST(HelpOverlayTest, AKeyAlreadyWaitingClosesTheHelpAtOnce) {
+  ScreenHarness screen;
+  screen.backend().TypeAtOnce(ParseKeys("5<F1>"));
+  screen.Run();
+  EXPECT_TRUE(HelpAreaBlank(screen));
+  EXPECT_TRUE(screen.state().entryText.empty()) << "the waiting 5 closed the help";
+  EXPECT_EQ(screen.Colours(20, 42, 63), "10/1x22");
+}
+
+TEST(HelpOverlayTest, F1DuringTheFaultScreenIsIgnored) {
+  ScreenHarness screen("999^999=<F1><F1>");
+  EXPECT_FALSE(screen.ended()) << "F1 does not end the wait";
+  EXPECT_EQ(screen.Text(1, 1, 33), "OverFlow...  Press Enter to quit.");
+  EXPECT_NE(screen.Text(3, 1, 25), "Q or ESC    - Quit TALVEN");
+
+  ScreenHarness ended("999^999=<F1>x");
+  EXPECT_TRUE(ended.ended());
+}
+
+// An F1 (and a key to close the help) arriving during any console operation,
+// across the start-up and an operator key, leaves the same screen and state as
+// a run without it; only what is written after the help comes out in 14 on 1.
+// The first two reads come before the trap is on, when F1 is an ignored key.
+TEST(HelpOverlayTest, InterruptionAtAnyStepChangesNothingButColours) {
+  const char* const sequences[] = {"12+", "7*3=", "H1f+"};
+  for (const char* keys : sequences) {
+    ScreenHarness baseline(keys);
+    const int reads = baseline.backend().reads();
+    for (int n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(std::string(keys) + " F1 at read " + std::to_string(n));
+      ScreenHarness screen;
+      screen.backend().DeliverAtRead(n, "\0;"s);
+      screen.backend().DeliverAtRead(n, "x");
+      screen.backend().TypeEach(ParseKeys(keys));
+      screen.Run();
+      EXPECT_EQ(screen.state().accumulator, baseline.state().accumulator);
+      EXPECT_EQ(screen.state().pendingOperator, baseline.state().pendingOperator);
+      EXPECT_EQ(screen.state().entryText, baseline.state().entryText);
+      EXPECT_EQ(screen.state().hexMode, baseline.state().hexMode);
+      EXPECT_EQ(screen.state().tapeLines, baseline.state().tapeLines);
+      for (int row = 1; row <= 25; ++row) {
+        ASSERT_EQ(screen.Row(row), baseline.Row(row)) << "row " << row << "\n" << screen.Dump();
+        for (int column = 1; column <= 80; ++column) {
+          const Cell& got = screen.console().model()[CellIndex(row, column)];
+          const Cell& want = baseline.console().model()[CellIndex(row, column)];
+          // Written after the help, in the colours it leaves (a clear included).
+          const bool recoloured =
+              got.code == want.code && got.foreground == 14 && got.background == 1;
+          ASSERT_TRUE(got == want || recoloured) << "row " << row << " column " << column;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talven::testing

@@ -1,0 +1,332 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace talven {
+namespace {
+
+using namespace std::string_view_literals;
+using std::chrono::milliseconds;
+using Keys = std::vector<std::string>;
+
+std::string X(std::uint8_t code) {
+  return ExtendedKey(code);
+}
+
+// "<0,59>" for extended keys, the character for printables, "<13>" otherwise.
+std::string Show(const Keys& keys) {
+  std::string out;
+  for (const std::string& key : keys) {
+    if (!out.empty()) out += ' ';
+    if (key.size() == 2 && key[0] == '\0') {
+      out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
+    } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
+      out += key;
+    } else {
+      out += '<';
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(static_cast<unsigned char>(key[i]));
+      }
+      out += '>';
+    }
+  }
+  return out;
+}
+
+const KeyDecoder::Clock::time_point kT0{};
+
+// PC codes used below.
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF10 = 68;
+constexpr std::uint8_t kF11 = 133, kF12 = 134, kShiftF1 = 84, kShiftF2 = 85, kShiftF3 = 86;
+constexpr std::uint8_t kShiftF4 = 87, kShiftF5 = 88, kShiftF8 = 91, kShiftF10 = 93;
+constexpr std::uint8_t kShiftF11 = 135, kShiftF12 = 136, kCtrlF1 = 94, kCtrlF2 = 95, kCtrlF3 = 96;
+constexpr std::uint8_t kCtrlF5 = 98, kCtrlF12 = 138, kAltF1 = 104, kAltF4 = 107, kAltF11 = 139;
+constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kCentre = 76, kRight = 77;
+constexpr std::uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118;
+constexpr std::uint8_t kCtrlHome = 119, kCtrlPgUp = 132, kCtrlUp = 141, kCtrlDown = 145;
+constexpr std::uint8_t kCtrlDel = 147, kAltUp = 152, kAltLeft = 155, kAltDown = 160;
+constexpr std::uint8_t kAltEsc = 1, kAltBackspace = 14, kAltEnter = 28, kShiftTab = 15;
+constexpr std::uint8_t kAltQ = 16, kAltO = 24, kAltA = 30, kAltL = 38, kAltZ = 44, kAltM = 50;
+constexpr std::uint8_t kAlt1 = 120, kAlt0 = 129, kAltMinus = 130, kAltEquals = 131;
+
+struct Case {
+  const char* name;
+  std::string_view bytes;  // all in one Feed
+  Keys expected;
+  KeyDialect dialect = KeyDialect::kStandard;
+};
+
+// ESC is written \033: an octal escape ends after three digits, so "\0331" is ESC 1.
+const Case kCases[] = {
+    // Plain keys and controls.
+    {"printables",
+     "09AFaz+-*/.= ~",
+     {"0", "9", "A", "F", "a", "z", "+", "-", "*", "/", ".", "=", " ", "~"}},
+    {"Backspace 127 and 8", "\x7f\x08", {"\b", "\b"}},
+    {"Enter 13 and LF", "\r\n", {"\r", "\r"}},
+    {"Tab Ctrl+A Ctrl+C Ctrl+Z", "\t\x01\x03\x1a", {"\t", "\x01", "\x03", "\x1a"}},
+    {"Ctrl+\\ and Ctrl+_", "\x1c\x1f", {"\x1c", "\x1f"}},
+    {"NUL is Ctrl+2", "\0"sv, {X(3)}},
+    {"UTF-8 swallowed", "+\xc3\xb1-\xe2\x82\xac*\xf0\x9f\x98\x80/", {"+", "-", "*", "/"}},
+    {"invalid UTF-8 swallowed", "\x80\xbf\xff\xc0=", {"="}},
+    {"keys in one Feed", "1\033OP+\033[A\r", {"1", X(kF1), "+", X(kUp), "\r"}},
+    {"Alt+q and Alt+Q", "\033q\033Q", {X(kAltQ), X(kAltQ)}},
+    {"Alt letters at row ends", "\033a\033l\033z\033M", {X(kAltA), X(kAltL), X(kAltZ), X(kAltM)}},
+    {"Alt digits - =", "\0331\0330\033-\033=", {X(kAlt1), X(kAlt0), X(kAltMinus), X(kAltEquals)}},
+    {"Alt+printable without a PC code swallowed", "\033!\033;5", {"5"}},
+    {"Alt+non-ASCII swallowed", "\033\xc3\xb1.", {"."}},
+    {"Alt+Esc", "\033\033", {X(kAltEsc)}},
+    {"Alt+Esc then a key", "\033\0337", {X(kAltEsc), "7"}},
+    {"Alt+Backspace Alt+Enter",
+     "\033\x7f\033\x08\033\r",
+     {X(kAltBackspace), X(kAltBackspace), X(kAltEnter)}},
+    {"Alt+Ctrl+letter swallowed", "\033\x03+", {"+"}},
+
+    // xterm, VTE, kitty, alacritty, Windows Terminal (and tmux's output).
+    {"xterm F1", "\033OP", {X(kF1)}},
+    {"xterm Shift/Ctrl/Alt+F1",
+     "\033[1;2P\033[1;5P\033[1;3P",
+     {X(kShiftF1), X(kCtrlF1), X(kAltF1)}},
+    {"xterm Ctrl+Shift+F1 is Ctrl+F1", "\033[1;6P", {X(kCtrlF1)}},
+    {"xterm Alt+Shift, Ctrl+Alt, all: Alt wins",
+     "\033[1;4P\033[1;7P\033[1;8P",
+     {X(kAltF1), X(kAltF1), X(kAltF1)}},
+    {"xterm Meta+F1 counts as Alt", "\033[1;9P", {X(kAltF1)}},
+    {"F1 with an odd modifier is still F1", "\033[1;0P\033[P", {X(kF1), X(kF1)}},
+    {"xterm F2-F4", "\033OQ\033OR\033OS", {X(kF2), X(kF3), X(kF4)}},
+    {"xterm Ctrl+F2, Alt+F4", "\033[1;5Q\033[1;3S", {X(kCtrlF2), X(kAltF4)}},
+    {"F5-F12",
+     "\033[15~\033[17~\033[21~\033[23~\033[24~",
+     {X(kF5), X(kF6), X(kF10), X(kF11), X(kF12)}},
+    {"xterm modified tilde keys",
+     "\033[15;5~\033[23;2~\033[23;3~\033[24;6~",
+     {X(kCtrlF5), X(kShiftF11), X(kAltF11), X(kCtrlF12)}},
+    {"arrows normal mode", "\033[A\033[B\033[C\033[D", {X(kUp), X(kDown), X(kRight), X(kLeft)}},
+    {"arrows application mode",
+     "\033OA\033OB\033OC\033OD",
+     {X(kUp), X(kDown), X(kRight), X(kLeft)}},
+    {"Home/End both modes", "\033[H\033[F\033OH\033OF", {X(kHome), X(kEnd), X(kHome), X(kEnd)}},
+    {"Ins Del PgUp PgDn", "\033[2~\033[3~\033[5~\033[6~", {X(kIns), X(kDel), X(kPgUp), X(kPgDn)}},
+    {"Ctrl+arrows",
+     "\033[1;5D\033[1;5C\033[1;5A\033[1;5B",
+     {X(kCtrlLeft), X(kCtrlRight), X(kCtrlUp), X(kCtrlDown)}},
+    {"Ctrl+Home End PgUp PgDn",
+     "\033[1;5H\033[1;5F\033[5;5~\033[6;5~",
+     {X(kCtrlHome), X(kCtrlEnd), X(kCtrlPgUp), X(kCtrlPgDn)}},
+    {"Alt+arrows", "\033[1;3A\033[1;3D\033[1;3B", {X(kAltUp), X(kAltLeft), X(kAltDown)}},
+    {"no PC code: Shift+Up, Alt+Home, Alt+Del",
+     "\033[1;2A\033[1;3H\033[3;3~",
+     {X(kUp), X(kHome), X(kDel)}},
+    {"Ctrl+Alt+Left: Alt over Ctrl", "\033[1;7D", {X(kAltLeft)}},
+    {"Ctrl+Alt+Home: Ctrl when Alt has no code", "\033[1;7H", {X(kCtrlHome)}},
+    {"Shift+Tab", "\033[Z", {X(kShiftTab)}},
+    {"keypad centre", "\033[E\033OE", {X(kCentre), X(kCentre)}},
+    {"keypad VT100 layout",
+     "\033Op\033Oq\033Ou\033Oy\033On\033Ok\033Om\033Oj\033Oo\033OM\033OX\033Ol",
+     {"0", "1", "5", "9", ".", "+", "-", "*", "/", "\r", "=", "+"}},
+    {"kitty keys with a plain meaning",
+     "\033[27u\033[13u\033[127u\033[9u\033[97u\033[65;129u",
+     {"\033", "\r", "\b", "\t", "a", "A"}},
+    {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
+    {"bracketed paste: markers swallowed, content typed",
+     "\033[200~12+\r\033[201~",
+     {"1", "2", "+", "\r"}},
+    {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
+    {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
+    {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {X(kCtrlF3)}},
+    {"unknown SS3 swallowed", "\033Oz\033O2~4", {"4"}},
+    {"sequence cut by ESC", "\033[1;\033OP", {X(kF1)}},
+    {"sequence cut by a control", "\033[1\r", {"\r"}},
+    {"runaway sequence swallowed up to its final",
+     "\033[11111111111111111111111111111111111111111111P5",
+     {"5"}},
+
+    // Konsole (sends these with TERM=xterm-256color) and old VTE.
+    {"Konsole Shift/Ctrl/Alt+F1",
+     "\033O2P\033O5P\033O3P\033O6P",
+     {X(kShiftF1), X(kCtrlF1), X(kAltF1), X(kCtrlF1)}},
+    {"Konsole F2-F4 modified", "\033O2Q\033O5R\033O3S", {X(kShiftF2), X(kCtrlF3), X(kAltF4)}},
+    {"old VTE Shift+F1", "\033O1;2P\033O1;5P", {X(kShiftF1), X(kCtrlF1)}},
+
+    // rxvt-unicode.
+    {"rxvt F1-F4", "\033[11~\033[12~\033[13~\033[14~", {X(kF1), X(kF2), X(kF3), X(kF4)}},
+    {"rxvt Shift+F1 is F11", "\033[23~", {X(kF11)}},
+    {"rxvt Ctrl+F1, Ctrl+Shift+F1",
+     "\033[11^\033[23^\033[23@",
+     {X(kCtrlF1), X(kCtrlF1), X(kCtrlF1)}},
+    {"rxvt Ctrl+Shift+F2", "\033[24^", {X(kCtrlF2)}},
+    {"rxvt Alt+F1 (ESC prefix)", "\033\033[11~", {X(kAltF1)}},
+    {"rxvt Shift+F3 F4 F5 F10 (F13..)",
+     "\033[25~\033[26~\033[28~\033[34~",
+     {X(kShiftF3), X(kShiftF4), X(kShiftF5), X(kShiftF10)}},
+    {"rxvt Shift+F11 Shift+F12", "\033[23$\033[24$", {X(kShiftF11), X(kShiftF12)}},
+    {"rxvt Home End", "\033[7~\033[8~", {X(kHome), X(kEnd)}},
+    {"rxvt Ctrl+Home Ctrl+Del Shift+Ins",
+     "\033[7^\033[3^\033[2$",
+     {X(kCtrlHome), X(kCtrlDel), X(kIns)}},
+    {"rxvt Shift+Up, Ctrl+Up, Ctrl+Left", "\033[a\033Oa\033Od", {X(kUp), X(kCtrlUp), X(kCtrlLeft)}},
+    {"rxvt Alt+Up", "\033\033[A", {X(kAltUp)}},
+    {"Alt on every F1 form",
+     "\033\033OP\033\033[1;2P\033\033O5P\033\033[11^\033\033[[A",
+     {X(kAltF1), X(kAltF1), X(kAltF1), X(kAltF1), X(kAltF1)}},
+
+    // Linux console.
+    {"Linux F1-F5",
+     "\033[[A\033[[B\033[[C\033[[D\033[[E",
+     {X(kF1), X(kF2), X(kF3), X(kF4), X(kF5)},
+     KeyDialect::kLinux},
+    {"Linux F1 form in the standard dialect", "\033[[A", {X(kF1)}},
+    {"Linux unknown ESC [ [ form swallowed", "\033[[Z6", {"6"}, KeyDialect::kLinux},
+    {"Linux Shift+F1 F2 F3 F4 F5 F8",
+     "\033[25~\033[26~\033[28~\033[29~\033[31~\033[34~",
+     {X(kShiftF1), X(kShiftF2), X(kShiftF3), X(kShiftF4), X(kShiftF5), X(kShiftF8)},
+     KeyDialect::kLinux},
+    {"Linux F11 stays F11", "\033[23~", {X(kF11)}, KeyDialect::kLinux},
+    {"Linux Home End, keypad 5",
+     "\033[1~\033[4~\033[G",
+     {X(kHome), X(kEnd), X(kCentre)},
+     KeyDialect::kLinux},
+    {"Linux PC keypad",
+     "\033OQ\033OR\033OS\033Ol\033Op\033OM",
+     {"/", "*", "-", "+", "0", "\r"},
+     KeyDialect::kLinux},
+    {"Linux NumLock (PF1) is still F1", "\033OP", {X(kF1)}, KeyDialect::kLinux},
+
+    // PuTTY.
+    {"PuTTY F1-F4", "\033[11~\033[14~", {X(kF1), X(kF4)}, KeyDialect::kPutty},
+    {"PuTTY Shift+F3 is F13", "\033[25~", {X(kShiftF3)}, KeyDialect::kPutty},
+    {"PuTTY PC keypad",
+     "\033OQ\033OR\033OS\033Ol\033On\033Ou",
+     {"/", "*", "-", "+", ".", "5"},
+     KeyDialect::kPutty},
+    {"PuTTY F1 and modified F2 stay keys",
+     "\033OP\033[1;2Q\033O2Q",
+     {X(kF1), X(kShiftF2), X(kShiftF2)},
+     KeyDialect::kPutty},
+    {"PuTTY arrows Home End",
+     "\033OA\033[1~\033[4~",
+     {X(kUp), X(kHome), X(kEnd)},
+     KeyDialect::kPutty},
+
+    // tmux and screen.
+    {"tmux F1 family",
+     "\033OP\033[1;2P\033[1;5P\033[1;3P\033[1;6P",
+     {X(kF1), X(kShiftF1), X(kCtrlF1), X(kAltF1), X(kCtrlF1)}},
+    {"tmux Home End Del Up", "\033[1~\033[4~\033[3~\033OA", {X(kHome), X(kEnd), X(kDel), X(kUp)}},
+    {"tmux keypad and LF Enter",
+     "\033Op\033Ou\033On\033Ok\033Om\033Oj\033Oo\n",
+     {"0", "5", ".", "+", "-", "*", "/", "\r"}},
+    {"tmux Shift+F12", "\033[24;2~", {X(kShiftF12)}},
+};
+
+TEST(KeyDecoderTest, DecodesEachTerminalFamily) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(c.dialect);
+    Keys keys;
+    decoder.Feed(c.bytes, kT0, keys);
+    decoder.Tick(kT0 + KeyDecoder::kEscapeDelay, keys);
+    EXPECT_EQ(Show(keys), Show(c.expected));
+  }
+}
+
+TEST(KeyDecoderTest, EveryF1FormIsAnF1) {
+  const std::string_view forms[] = {
+      "\033OP",    "\033[11~", "\033[[A",  "\033[1;2P",  "\033[1;13P",   "\033O2P",
+      "\033O1;5P", "\033[11^", "\033[23^", "\033\033OP", "\033\033[11~", "\033\033[[A",
+  };
+  for (const KeyDialect dialect : {KeyDialect::kStandard, KeyDialect::kLinux, KeyDialect::kPutty}) {
+    for (const std::string_view form : forms) {
+      SCOPED_TRACE(Show({std::string{form}}));
+      KeyDecoder decoder(dialect);
+      Keys keys;
+      decoder.Feed(form, kT0, keys);
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_TRUE(IsF1Key(keys[0])) << Show(keys);
+    }
+  }
+  KeyDecoder console(KeyDialect::kLinux);
+  Keys keys;
+  console.Feed("\033[25~", kT0, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(IsF1Key(keys[0])) << Show(keys);
+}
+
+TEST(KeyDecoderTest, LoneEscWaitsForTheDelay) {
+  KeyDecoder decoder;
+  Keys keys;
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  decoder.Feed("\033", kT0, keys);
+  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(50));
+  decoder.Tick(kT0 + milliseconds(49), keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.Tick(kT0 + milliseconds(50), keys);
+  EXPECT_EQ(Show(keys), "<27>");
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+}
+
+TEST(KeyDecoderTest, DeadlineFollowsTheNewestHeldByte) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\033", kT0, keys);
+  decoder.Feed("[1", kT0 + milliseconds(30), keys);
+  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(80));
+  decoder.Feed("", kT0 + milliseconds(40), keys);  // an empty read is no byte
+  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(80));
+  decoder.Feed("~", kT0 + milliseconds(60), keys);
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  EXPECT_EQ(Show(keys), "<0,71>");
+}
+
+struct Arrival {
+  int ms;
+  std::string_view bytes;
+};
+
+struct TimedCase {
+  const char* name;
+  std::vector<Arrival> arrivals;
+  int tickMs;  // a final Tick
+  Keys expected;
+};
+
+const TimedCase kTimedCases[] = {
+    {"Alt+Q just inside the delay", {{0, "\033"}, {49, "q"}}, 49, {X(kAltQ)}},
+    {"Esc then q at the delay", {{0, "\033"}, {50, "q"}}, 50, {"\033", "q"}},
+    {"F1 split after ESC", {{0, "\033"}, {15, "OP"}}, 15, {X(kF1)}},
+    {"F1 split too late is Esc O P", {{0, "\033"}, {60, "OP"}}, 60, {"\033", "O", "P"}},
+    {"unfinished sequence timed out is swallowed", {{0, "\033[1;"}}, 50, {}},
+    {"unfinished sequence then a key", {{0, "\033[1;"}, {50, "7"}}, 50, {"7"}},
+    {"three Feeds each within the delay", {{0, "\033"}, {40, "[1;"}, {80, "5P"}}, 80, {X(kCtrlF1)}},
+    {"ESC O alone is Alt+O", {{0, "\033O"}}, 50, {X(kAltO)}},
+    {"ESC [ alone swallowed", {{0, "\033["}}, 50, {}},
+    {"ESC ESC alone is Alt+Esc", {{0, "\033\033"}}, 50, {X(kAltEsc)}},
+    {"Linux form cut off swallowed", {{0, "\033[["}, {50, "A"}}, 50, {"A"}},
+    {"Esc typed twice, slowly", {{0, "\033"}, {100, "\033"}}, 150, {"\033", "\033"}},
+    {"UTF-8 split across reads still swallowed", {{0, "\xe2\x82"}, {200, "\xac+"}}, 200, {"+"}},
+};
+
+TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
+  for (const TimedCase& c : kTimedCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Keys keys;
+    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
+    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
+    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace talven

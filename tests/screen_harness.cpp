@@ -1,0 +1,78 @@
+#include "tests/screen_harness.h"
+
+#include "app/run.h"
+#include "console/cp437.h"
+#include "tests/key_notation.h"
+
+namespace talven::testing {
+
+ScreenHarness::ScreenHarness(std::string_view keys) {
+  backend_.TypeEach(ParseKeys(keys));
+  Run();
+}
+
+bool ScreenHarness::Run() {
+  try {
+    RunCalculator(state_, console_);
+    ended_ = true;
+  } catch (const ScriptExhausted&) {
+    ended_ = false;
+  }
+  return ended_;
+}
+
+std::string ModelText(const ScreenModel& model, int row, int first, int last) {
+  std::string cp437;
+  for (int column = first; column <= last; ++column) {
+    cp437 += static_cast<char>(model[CellIndex(row, column)].code);
+  }
+  return Cp437ToUtf8(cp437);
+}
+
+std::string ScreenHarness::Text(int row, int first, int last) const {
+  return ModelText(console_.model(), row, first, last);
+}
+
+std::string ScreenHarness::Row(int row) const {
+  return Text(row, 1, kColumns);
+}
+
+std::string ScreenHarness::Colours(int row, int first, int last) const {
+  std::string runs;
+  int count = 0;
+  const Cell* previous = nullptr;
+  const auto flush = [&] {
+    if (previous == nullptr) return;
+    if (!runs.empty()) runs += ' ';
+    runs += std::to_string(previous->foreground) + "/" + std::to_string(previous->background) +
+            "x" + std::to_string(count);
+  };
+  for (int column = first; column <= last; ++column) {
+    const Cell& cell = console_.model()[CellIndex(row, column)];
+    if (previous != nullptr && cell.foreground == previous->foreground &&
+        cell.background == previous->background) {
+      ++count;
+      continue;
+    }
+    flush();
+    previous = &cell;
+    count = 1;
+  }
+  flush();
+  return runs;
+}
+
+std::string ScreenHarness::Colours(int row) const {
+  return Colours(row, 1, kColumns);
+}
+
+std::string ScreenHarness::Dump() const {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    text +=
+        (row < 10 ? " " : "") + std::to_string(row) + " |" + Row(row) + "|  " + Colours(row) + "\n";
+  }
+  return text;
+}
+
+}  // namespace talven::testing

@@ -1,0 +1,49 @@
+// Runs the whole calculator on the in-memory console and reads its screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/calc_state.h"
+#include "console/console_surface.h"
+#include "tests/memory_backend.h"
+
+namespace talven::testing {
+
+// Columns first..last of `row` in `model`, as UTF-8.
+std::string ModelText(const ScreenModel& model, int row, int first, int last);
+
+class ScreenHarness {
+ public:
+  ScreenHarness() = default;
+  // Types `keys` one at a time (key notation) and runs the program until it
+  // ends or waits with no key left.
+  explicit ScreenHarness(std::string_view keys);
+
+  MemoryBackend& backend() { return backend_; }
+  // Runs the calculator from start-up. Returns true when the program ended
+  // (quit or fault), false when it was left waiting for a key.
+  bool Run();
+
+  const CalcState& state() const { return state_; }
+  const ConsoleSurface& console() const { return console_; }
+  bool ended() const { return ended_; }
+
+  // Row `row` as UTF-8; or columns first..last of it.
+  std::string Row(int row) const;
+  std::string Text(int row, int first, int last) const;
+  // Colours of a row as runs: "7/0x39 14/1x26 7/0x15".
+  std::string Colours(int row) const;
+  std::string Colours(int row, int first, int last) const;
+  // The whole screen with edges marked, for failure messages.
+  std::string Dump() const;
+
+ private:
+  MemoryBackend backend_;
+  ConsoleSurface console_{backend_};
+  CalcState state_;
+  bool ended_ = false;
+};
+
+}  // namespace talven::testing

@@ -1,0 +1,33 @@
+#include "view/display_field.h"
+
+#include <algorithm>
+#include <string>
+
+#include "view/number_format.h"
+
+namespace talven {
+
+DisplayField FillDisplayField(std::string_view text) {
+  DisplayField field;
+  field.fill(' ');
+  const std::size_t shown = std::min(text.size(), field.size());
+  std::copy_n(text.begin(), shown, field.end() - static_cast<std::ptrdiff_t>(shown));
+  return field;
+}
+
+void WriteDisplayField(ConsoleSurface& console, int row, const DisplayField& field) {
+  console.SetCursor(row, kDisplayFieldColumn);
+  console.WriteLine(std::string_view(field.data(), field.size()));
+}
+
+void ShowAccumulator(const CalcState& state, ConsoleSurface& console) {
+  console.SetCursor(20, kDisplayFieldColumn);
+  // A total outside the 32-bit range faults here, leaving the line as it was.
+  const std::string text =
+      state.hexMode ? FormatHex(state.accumulator) : FormatDecimal(state.accumulator);
+  const DisplayField field = FillDisplayField(text);
+  console.WriteLine(std::string_view(field.data(), field.size()));
+  console.SetCursor(18, kDisplayFieldColumn);
+}
+
+}  // namespace talven
