@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds TALVEN and runs it, its tests, its benchmarks or its fuzzers.
+# Builds TALVEN and runs it, its tests, its benchmarks or its fuzzers, or
+# packages it.
 #   ./build.sh run     build and start the calculator
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz    build the fuzzers with clang and run each for a while
+#   ./build.sh package build the Debian package (.deb) and print its path
 # Missing Debian packages are installed with apt-get when run as root;
 # otherwise the script stops and names them.
 set -eu
@@ -54,8 +56,21 @@ case "$what" in
     configure build-test -DTALVEN_TESTS=ON
     ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
+  package)
+    # A Release build without the tests; the build's and cpack's progress go
+    # to standard error, so that standard output is only the package's path.
+    # shellcheck disable=SC2086
+    need $base dpkg-dev file
+    configure build-package -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_SANITIZE=OFF >&2
+    rm -f build-package/talven_*.deb
+    cpack --config build-package/CPackConfig.cmake -B build-package >&2
+    for deb in "$PWD"/build-package/talven_*.deb; do
+      [ -f "$deb" ] || { echo "build.sh: cpack made no package" >&2; exit 1; }
+      echo "$deb"
+    done
+    ;;
   *)
-    echo "usage: ./build.sh run|test" >&2
+    echo "usage: ./build.sh run|test|package" >&2
     exit 2
     ;;
 esac
