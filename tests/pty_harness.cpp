@@ -1,0 +1,435 @@
+#include "tests/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace talven {
+namespace {
+
+using Clock = PtyHarness::Clock;
+
+int MillisecondsUntil(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// PC and ANSI palettes differ by swapping blue and red; the swap is its own inverse.
+int SwapBlueRed(int index) {
+  return (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
+}
+
+// argv and envp built before fork: the child must not allocate.
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Everything the child needs besides its descriptors: a clean signal state
+// (the test runner's ignored signals or mask must not leak in), no core files.
+void PrepareChild(const std::vector<int>& ignoredSignals) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
+  }
+  for (int signal : ignoredSignals) ::signal(signal, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
+void OnVTermOutput(const char* bytes, std::size_t count, void* user) {
+  // The emulator's answers to the program's queries go back as terminal input.
+  const int master = *static_cast<int*>(user);
+  while (master >= 0 && count > 0) {
+    const ssize_t written = write(master, bytes, count);
+    if (written <= 0) break;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+int OnTermProp(VTermProp property, VTermValue* value, void* user) {
+  auto* modes = static_cast<TerminalModes*>(user);
+  if (property == VTERM_PROP_CURSORVISIBLE) modes->cursorVisible = value->boolean != 0;
+  if (property == VTERM_PROP_ALTSCREEN) {
+    if (modes->alternateScreen && value->boolean == 0) ++modes->alternateScreenExits;
+    modes->alternateScreen = value->boolean != 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CellColours::PcForeground() const {
+  if (foreground < 0 || foreground > 15) return foreground;
+  const int pc = SwapBlueRed(foreground);
+  return bold && pc < 8 ? pc + 8 : pc;
+}
+
+int CellColours::PcBackground() const {
+  if (background < 0 || background > 15) return background;
+  return SwapBlueRed(background);
+}
+
+PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &initialTermios_);
+
+  std::vector<std::string> argvStrings{options.program};
+  argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> envStrings = options.environment;
+  std::vector<char*> argv = CStrings(argvStrings);
+  std::vector<char*> envp = CStrings(envStrings);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    PrepareChild(options.ignoredSignals);
+    // A new session with the slave as controlling terminal on 0, 1 and 2.
+    if (login_tty(slave_) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ < 0) throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, OnVTermOutput, &master_);
+  screen_ = vterm_obtain_screen(vterm_);
+  static const VTermScreenCallbacks kCallbacks = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = OnTermProp;
+    return callbacks;
+  }();
+  vterm_screen_set_callbacks(screen_, &kCallbacks, &modes_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyHarness::~PtyHarness() {
+  if (!status_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (pidfd_ >= 0) close(pidfd_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtyHarness::Send(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void PtyHarness::Feed(const char* bytes, std::size_t count) {
+  output_.append(bytes, count);
+  vterm_input_write(vterm_, bytes, count);
+}
+
+bool PtyHarness::Pump(Clock::time_point until) {
+  if (master_ < 0) return false;
+  pollfd master{master_, POLLIN, 0};
+  const int ready = poll(&master, 1, MillisecondsUntil(until));
+  if (ready <= 0) return ready == 0 || errno == EINTR;
+  char buffer[8192];
+  const ssize_t count = read(master_, buffer, sizeof buffer);
+  if (count > 0) {
+    Feed(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+  return count < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+// Takes in whatever output is already waiting, without waiting for more.
+void PtyHarness::Drain() {
+  while (master_ >= 0) {
+    pollfd master{master_, POLLIN, 0};
+    if (poll(&master, 1, 0) <= 0 || (master.revents & POLLIN) == 0) return;
+    char buffer[8192];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) return;
+    Feed(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+bool PtyHarness::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  for (;;) {
+    Drain();
+    if (done()) return true;
+    if (Clock::now() >= until || !Pump(until)) return done();
+  }
+}
+
+::testing::AssertionResult PtyHarness::WaitForRows(int firstRow,
+                                                   const std::vector<std::string>& rows,
+                                                   std::chrono::milliseconds within) {
+  auto matches = [&] {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (Row(firstRow + static_cast<int>(i)) != rows[i]) return false;
+    }
+    return true;
+  };
+  if (WaitFor(matches, within)) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  failure << "rows did not appear within " << within.count() << " ms\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = firstRow + static_cast<int>(i);
+    const std::string actual = Row(row);
+    if (actual == rows[i]) continue;
+    failure << "row " << row << "\n  expected |" << rows[i] << "|\n  actual   |" << actual << "|\n";
+  }
+  return failure << "screen:\n" << Screen();
+}
+
+::testing::AssertionResult PtyHarness::WaitForText(int row, int column, std::string_view text,
+                                                   std::chrono::milliseconds within) {
+  // Length in cells: every UTF-8 lead byte starts one.
+  const int length = static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+  if (WaitFor([&] { return Text(row, column, length) == text; }, within)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "row " << row << " column " << column << " did not show |" << text << "| within "
+         << within.count() << " ms, but |" << Text(row, column, length) << "|\nscreen:\n"
+         << Screen();
+}
+
+std::string PtyHarness::Text(int row, int column, int length) const {
+  std::string out;
+  for (int c = column - 1; c < std::min(columns_, column - 1 + length); ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c}, &cell);
+    if (cell.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(out, cell.chars[i]);
+    }
+    if (cell.width == 2) ++c;
+  }
+  return out;
+}
+
+std::string PtyHarness::Row(int row) const {
+  return Text(row, 1, columns_);
+}
+
+std::string PtyHarness::Screen() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%2d ", row);
+    out += number;
+    out += "|" + Row(row) + "|\n";
+  }
+  return out;
+}
+
+CellColours PtyHarness::Colours(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  CellColours colours;
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
+    colours.foreground = cell.fg.indexed.idx;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+    colours.background = cell.bg.indexed.idx;
+  }
+  colours.bold = cell.attrs.bold != 0;
+  colours.reverse = cell.attrs.reverse != 0;
+  return colours;
+}
+
+void PtyHarness::ClearScreen() {
+  vterm_input_write(vterm_, "\x1b[2J", 4);
+}
+
+void PtyHarness::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  // The emulator first, so that everything drawn after the change lands at the new size.
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyHarness::Kill(int signal) {
+  if (!status_) kill(pid_, signal);
+}
+
+void PtyHarness::CloseMaster() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
+}
+
+std::optional<int> PtyHarness::WaitForExit(std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  while (!status_) {
+    pollfd fds[2] = {{pidfd_, POLLIN, 0}, {master_, POLLIN, 0}};
+    const int ready = poll(fds, master_ >= 0 ? 2 : 1, MillisecondsUntil(until));
+    if (ready < 0 && errno != EINTR) break;
+    // Reading on keeps the program from blocking on a full terminal.
+    if ((fds[1].revents & POLLIN) != 0) Drain();
+    if ((fds[0].revents & POLLIN) != 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, 0) == pid_) status_ = status;
+      break;
+    }
+    if (ready == 0) break;
+  }
+  Drain();
+  return status_;
+}
+
+termios PtyHarness::SlaveTermios() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+void PtyHarness::SetSlaveTermios(const termios& modes) {
+  tcsetattr(slave_, TCSANOW, &modes);
+}
+
+PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
+                            std::chrono::milliseconds within) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  std::vector<std::string> argvStrings{program};
+  std::vector<std::string> envStrings = environment;
+  std::vector<char*> argv = CStrings(argvStrings);
+  std::vector<char*> envp = CStrings(envStrings);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    PrepareChild({});
+    setsid();  // no controlling terminal either
+    const int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+        dup2(err[1], STDERR_FILENO) < 0) {
+      _exit(126);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  PlainRun run;
+  const auto until = Clock::now() + within;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.standardOutput, &run.standardError};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const int ready = poll(fds, 2, MillisecondsUntil(until));
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(count));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+std::string DescribeTermios(const termios& modes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%x:%x:%x:%x", static_cast<unsigned>(modes.c_iflag),
+                static_cast<unsigned>(modes.c_oflag), static_cast<unsigned>(modes.c_cflag),
+                static_cast<unsigned>(modes.c_lflag));
+  std::string out = text;
+  for (cc_t c : modes.c_cc) {
+    std::snprintf(text, sizeof text, ":%x", static_cast<unsigned>(c));
+    out += text;
+  }
+  return out;
+}
+
+bool SameTermios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+}  // namespace talven

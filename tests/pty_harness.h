@@ -1,0 +1,156 @@
+// Runs a program in a pseudo-terminal and reads its screen back through
+// libvterm, as a user's terminal would show it. Every wait has a deadline and
+// ends as soon as the awaited state is there: no fixed sleeps.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace talven {
+
+struct PtyOptions {
+#ifdef TALVEN_BINARY
+  std::string program = TALVEN_BINARY;
+#else
+  std::string program;
+#endif
+  std::vector<std::string> arguments;
+  // The program's whole environment, "NAME=value": nothing is inherited, so a
+  // test pins TERM and the locale (or leaves TERM out on purpose).
+  std::vector<std::string> environment;
+  int rows = 25;
+  int columns = 80;
+  // Started with these signals ignored, as nohup or a background job would.
+  std::vector<int> ignoredSignals;
+};
+
+// A cell's colours as the terminal holds them.
+struct CellColours {
+  int foreground = -1;  // palette index; -1 for the terminal's default colour
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+
+  // In PC text-mode numbering (blue 1, red 4), bold counting as bright.
+  int PcForeground() const;
+  int PcBackground() const;
+};
+
+// What the program has switched on the terminal, as the emulator tracks it.
+struct TerminalModes {
+  bool cursorVisible = true;
+  bool alternateScreen = false;
+  int alternateScreenExits = 0;  // how often the program left the alternate screen
+};
+
+class PtyHarness {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kDeadline{5000};
+
+  // Starts the program on a new pseudo-terminal of the given size.
+  explicit PtyHarness(const PtyOptions& options);
+  ~PtyHarness();
+  PtyHarness(const PtyHarness&) = delete;
+  PtyHarness& operator=(const PtyHarness&) = delete;
+
+  // Types bytes at the program, in one write.
+  void Send(std::string_view bytes);
+
+  // Reads the program's output into the screen until `done` holds or the
+  // deadline passes. Returns whether `done` held.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = kDeadline);
+  // Waits until rows firstRow, firstRow + 1, ... read exactly `rows`.
+  ::testing::AssertionResult WaitForRows(int firstRow, const std::vector<std::string>& rows,
+                                         std::chrono::milliseconds within = kDeadline);
+  // Waits until `text` stands at row, column.
+  ::testing::AssertionResult WaitForText(int row, int column, std::string_view text,
+                                         std::chrono::milliseconds within = kDeadline);
+
+  // Screen contents, 1-based like the cell model, as UTF-8.
+  std::string Row(int row) const;
+  std::string Text(int row, int column, int length) const;
+  // Every row between "|" edges, for failure messages.
+  std::string Screen() const;
+  CellColours Colours(int row, int column) const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // What the program last told the terminal about its cursor and screen.
+  bool CursorVisible() const { return modes_.cursorVisible; }
+  bool AlternateScreen() const { return modes_.alternateScreen; }
+  int AlternateScreenExits() const { return modes_.alternateScreenExits; }
+
+  // Forgets what the screen shows, as if another program had drawn over it.
+  void ClearScreen();
+
+  // Changes the terminal's size, as a user resizing the window does.
+  void Resize(int rows, int columns);
+  void Kill(int signal);
+  // Closes the terminal under the program: a hang-up.
+  void CloseMaster();
+
+  // The program's wait status once it has ended, reading its output meanwhile.
+  std::optional<int> WaitForExit(std::chrono::milliseconds within = kDeadline);
+
+  // The terminal modes of the pseudo-terminal now, and before the program ran.
+  termios SlaveTermios() const;
+  const termios& InitialTermios() const { return initialTermios_; }
+  // Sets the modes from outside, as a shell does while the program is stopped.
+  void SetSlaveTermios(const termios& modes);
+
+  // Everything the program has written so far.
+  const std::string& Output() const { return output_; }
+  std::size_t BytesWritten() const { return output_.size(); }
+
+ private:
+  // Waits for output until `until` and feeds what comes to the screen.
+  // Returns false when no output can come any more.
+  bool Pump(Clock::time_point until);
+  void Drain();
+  void Feed(const char* bytes, std::size_t count);
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the modes can be read after the program ends
+  int pidfd_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  termios initialTermios_{};
+  TerminalModes modes_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+};
+
+// A run with standard input from /dev/null and output into pipes, without a
+// controlling terminal.
+struct PlainRun {
+  int status = -1;  // wait status
+  std::string standardOutput;
+  std::string standardError;
+};
+PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
+                            std::chrono::milliseconds within = PtyHarness::kDeadline);
+
+// Terminal modes the way `stty -g` prints them, and their comparison.
+std::string DescribeTermios(const termios& modes);
+bool SameTermios(const termios& a, const termios& b);
+// "exit 0", "signal 11" and the like.
+std::string DescribeStatus(int status);
+
+}  // namespace talven

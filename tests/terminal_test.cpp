@@ -1,0 +1,415 @@
+// The real program in a pseudo-terminal: what the user's terminal shows, how
+// keys and signals end it, and that the terminal is left as it was found.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/face_golden.h"
+#include "tests/pty_harness.h"
+
+namespace talven {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The program's whole environment: a pinned TERM (none if empty) and locale.
+std::vector<std::string> Environment(std::string_view term, std::string_view locale = "C.UTF-8") {
+  std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=" + std::string(locale),
+                                       "LC_ALL=" + std::string(locale)};
+  if (!term.empty()) environment.push_back("TERM=" + std::string(term));
+  return environment;
+}
+
+PtyOptions Options(std::string_view term, std::string_view locale = "C.UTF-8") {
+  PtyOptions options;
+  options.environment = Environment(term, locale);
+  return options;
+}
+
+std::vector<std::string> FaceRows() {
+  std::vector<std::string> rows;
+  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  return rows;
+}
+
+// The face with "Hex" as the mode indicator: what one H makes of it.
+std::vector<std::string> HexFaceRows() {
+  std::vector<std::string> rows = FaceRows();
+  rows[0].replace(47, 7, "  Hex  ");
+  return rows;
+}
+
+// Colour runs of a row in the golden's notation: "7/0x39 14/1x26 7/0x15".
+std::string ColourRuns(const PtyHarness& pty, int row) {
+  std::string runs;
+  int runStart = 1;
+  for (int column = 2; column <= pty.columns() + 1; ++column) {
+    const CellColours start = pty.Colours(row, runStart);
+    if (column <= pty.columns()) {
+      const CellColours here = pty.Colours(row, column);
+      if (here.PcForeground() == start.PcForeground() &&
+          here.PcBackground() == start.PcBackground()) {
+        continue;
+      }
+    }
+    if (!runs.empty()) runs += ' ';
+    runs += std::to_string(start.PcForeground()) + "/" + std::to_string(start.PcBackground()) +
+            "x" + std::to_string(column - runStart);
+    runStart = column;
+  }
+  return runs;
+}
+
+::testing::AssertionResult ShowsFace(PtyHarness& pty) {
+  return pty.WaitForRows(1, FaceRows());
+}
+
+::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus) {
+  const auto status = pty.WaitForExit();
+  if (!status) return ::testing::AssertionFailure() << "still running\n" << pty.Screen();
+  if (*status != expectedStatus) {
+    return ::testing::AssertionFailure()
+           << DescribeStatus(*status) << ", expected " << DescribeStatus(expectedStatus) << "\n"
+           << pty.Screen();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// What every way out must leave behind: the modes as they were, the cursor
+// shown, the normal screen back.
+::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty) {
+  if (!SameTermios(pty.SlaveTermios(), pty.InitialTermios())) {
+    return ::testing::AssertionFailure()
+           << "terminal modes " << DescribeTermios(pty.SlaveTermios()) << "\n       before "
+           << DescribeTermios(pty.InitialTermios());
+  }
+  if (!pty.CursorVisible()) return ::testing::AssertionFailure() << "cursor left hidden";
+  if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
+  return ::testing::AssertionSuccess();
+}
+
+// Entries beyond the basic set come from extra packages (ncurses-term,
+// kitty-terminfo) that a build machine may lack.
+bool TerminfoInstalled(std::string_view term) {
+  for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    const std::string path = std::string(directory) + "/" + term[0] + "/" + std::string(term);
+    if (access(path.c_str(), R_OK) == 0) return true;
+  }
+  return false;
+}
+
+constexpr int ExitStatus(int code) {
+  return code << 8;
+}
+
+// --- The face, as terminals of each colour depth show it -------------------
+
+enum class Colours { kSixteen, kEightBold, kNone };
+
+struct FaceCase {
+  const char* term;
+  Colours colours;
+  friend void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.term; }
+};
+
+class FaceTest : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
+  if (!TerminfoInstalled(GetParam().term)) {
+    GTEST_SKIP() << "no terminfo entry for " << GetParam().term;
+  }
+  PtyHarness pty(Options(GetParam().term));
+  ASSERT_TRUE(ShowsFace(pty));
+  const CellColours indicator = pty.Colours(1, 48);  // "Decimal", light red on black
+  const CellColours frame = pty.Colours(2, 40);      // yellow on blue
+  switch (GetParam().colours) {
+    case Colours::kSixteen:
+      EXPECT_EQ(indicator.foreground, 9);
+      EXPECT_FALSE(indicator.bold);
+      break;
+    case Colours::kEightBold:
+      EXPECT_EQ(indicator.foreground, 1);
+      EXPECT_TRUE(indicator.bold);
+      break;
+    case Colours::kNone:
+      EXPECT_TRUE(indicator.bold);
+      EXPECT_FALSE(indicator.reverse);
+      EXPECT_TRUE(frame.reverse);
+      return;
+  }
+  for (int row = 1; row <= 25; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(ColourRuns(pty, row), testing::kFaceAtStart[row - 1].colours);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
+                         ::testing::Values(FaceCase{"xterm-256color", Colours::kSixteen},
+                                           FaceCase{"tmux-256color", Colours::kSixteen},
+                                           FaceCase{"xterm-kitty", Colours::kSixteen},
+                                           FaceCase{"xterm", Colours::kEightBold},
+                                           FaceCase{"linux", Colours::kEightBold},
+                                           FaceCase{"putty", Colours::kEightBold},
+                                           FaceCase{"vt100", Colours::kNone}),
+                         [](const auto& info) {
+                           std::string name = info.param.term;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// Without a UTF-8 locale the frame comes from the line-drawing set: single
+// lines for the double ones, cell for cell where the Unicode frame would be.
+std::string AsLineDrawing(std::string_view text) {
+  static const std::pair<std::string_view, std::string_view> kLines[] = {
+      {"╔", "┌"}, {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"},
+      {"═", "─"}, {"║", "│"}, {"╟", "├"}, {"╢", "┤"},
+  };
+  std::string out(text);
+  for (const auto& [from, to] : kLines) {
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+      out.replace(at, from.size(), to);
+    }
+  }
+  return out;
+}
+
+class PlainLocaleTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlainLocaleTest, DrawsTheFrameWithLineDrawingAndSendsOnlyAscii) {
+  PtyHarness pty(Options(GetParam(), "C"));
+  std::vector<std::string> expected;
+  for (const auto& row : testing::kFaceAtStart) expected.push_back(AsLineDrawing(row.text));
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  const std::string& output = pty.Output();
+  const auto high = std::find_if(output.begin(), output.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  EXPECT_EQ(high, output.end()) << "byte " << (high - output.begin()) << " of " << output.size()
+                                << " is 0x" << std::hex
+                                << static_cast<int>(static_cast<unsigned char>(*high));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PlainLocaleTest,
+                         ::testing::Values("xterm-256color", "linux", "vt100", "screen-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// --- Keys -------------------------------------------------------------------
+
+struct QuitCase {
+  const char* name;
+  const char* key;
+  const char* term;
+  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QuitKeyTest : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitKeyTest, EndsWithStatusZeroAndGivesTheTerminalBack) {
+  PtyHarness pty(Options(GetParam().term));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Send(GetParam().key);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitKeyTest,
+                         ::testing::Values(QuitCase{"Esc", "\x1b", "xterm-256color"},
+                                           QuitCase{"q", "q", "xterm-256color"},
+                                           QuitCase{"Q", "Q", "xterm-256color"},
+                                           QuitCase{"EscOnLinuxConsole", "\x1b", "linux"},
+                                           QuitCase{"qOnVt100", "q", "vt100"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct IgnoredKeyCase {
+  const char* name;
+  const char* bytes;
+  friend void PrintTo(const IgnoredKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class IgnoredKeyTest : public ::testing::TestWithParam<IgnoredKeyCase> {};
+
+// Keys are handled in order, so once the H after the key has switched the
+// indicator, the key itself has been dealt with.
+TEST_P(IgnoredKeyTest, LeavesTheFaceAndTheProgramRunning) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Send(GetParam().bytes);
+  pty.Send("h");
+  ASSERT_TRUE(pty.WaitForRows(1, HexFaceRows()));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, IgnoredKeyTest,
+    ::testing::Values(IgnoredKeyCase{"AltQ", "\x1bQ"}, IgnoredKeyCase{"AltLowerQ", "\x1bq"},
+                      IgnoredKeyCase{"CtrlC", "\x03"}, IgnoredKeyCase{"Up", "\x1b[A"},
+                      IgnoredKeyCase{"LeftApplicationMode", "\x1bOD"},
+                      IgnoredKeyCase{"F2", "\x1bOQ"}, IgnoredKeyCase{"F2Rxvt", "\x1b[12~"},
+                      IgnoredKeyCase{"CtrlZ", "\x1a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Refusing to start ------------------------------------------------------
+
+TEST(NoTerminalTest, StandardInputNotATerminalGivesOneLineAndStatusOne) {
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, Environment("xterm-256color"));
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_TRUE(run.standardError.starts_with("talven: ")) << run.standardError;
+  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+      << run.standardError;
+  EXPECT_TRUE(run.standardError.ends_with("\n")) << run.standardError;
+}
+
+struct UnusableTermCase {
+  const char* name;
+  const char* term;  // empty: TERM not set at all
+  friend void PrintTo(const UnusableTermCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnusableTermTest : public ::testing::TestWithParam<UnusableTermCase> {};
+
+// The message is all the program writes: nothing was sent to the terminal.
+TEST_P(UnusableTermTest, GivesOneLineAndStatusOneAndTouchesNothing) {
+  PtyOptions options = Options(GetParam().term);
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  const std::string& output = pty.Output();
+  EXPECT_TRUE(output.starts_with("talven: ")) << output;
+  EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+  EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, UnusableTermTest,
+                         ::testing::Values(UnusableTermCase{"Unset", ""},
+                                           UnusableTermCase{"Unknown", "some-unknown-name"},
+                                           UnusableTermCase{"Dumb", "dumb"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Signals and hang-up ----------------------------------------------------
+
+class EndSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndSignalTest, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Kill(GetParam());
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(128 + GetParam())));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+class CrashSignalTest : public ::testing::TestWithParam<int> {};
+
+// A crash still dies of its signal, but not before the terminal is back.
+TEST_P(CrashSignalTest, DiesOfTheSignalAfterGivingTheTerminalBack) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Kill(GetParam());
+  const auto status = pty.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam()) << DescribeStatus(*status);
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+class HangUpTest : public ::testing::TestWithParam<bool> {};
+
+// Also with SIGHUP ignored (nohup): the dead terminal itself must end the program.
+TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgramWithinASecond) {
+  PtyOptions options = Options("xterm-256color");
+  if (GetParam()) options.ignoredSignals = {SIGHUP};
+  PtyHarness pty(options);
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.CloseMaster();
+  const auto status = pty.WaitForExit(milliseconds(1000));
+  ASSERT_TRUE(status.has_value()) << "still running a second after the hang-up";
+  EXPECT_EQ(*status, ExitStatus(128 + SIGHUP)) << DescribeStatus(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HangUpTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "HangUpIgnored" : "HangUpDefault");
+});
+
+// Stopped from outside, the shell may change the modes and draw over the
+// screen; on continuing the program takes raw mode back and draws it all.
+TEST(StopTest, ContinuingRestoresRawModeAndTheWholeScreen) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Kill(SIGSTOP);
+  pty.SetSlaveTermios(pty.InitialTermios());
+  pty.ClearScreen();
+  pty.Kill(SIGCONT);
+  ASSERT_TRUE(ShowsFace(pty));
+  EXPECT_EQ(pty.SlaveTermios().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+// Here (a session of its own) nobody could resume a stop, so the kernel drops
+// it; the program still gives the terminal up and takes it back intact.
+TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.ClearScreen();
+  pty.Kill(SIGTSTP);
+  ASSERT_TRUE(ShowsFace(pty));
+  EXPECT_EQ(pty.AlternateScreenExits(), 1);
+  EXPECT_TRUE(pty.AlternateScreen());
+  EXPECT_FALSE(pty.CursorVisible());
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+// --- Terminal size ----------------------------------------------------------
+
+TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Resize(24, 80);
+  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(25, 60);
+  ASSERT_TRUE(pty.WaitForText(13, 15, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(25, 80);
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+}
+
+TEST(SizeTest, LargerTerminalShowsTheFaceTopLeftAndBlankBeyond) {
+  PtyHarness pty(Options("xterm-256color"));
+  ASSERT_TRUE(ShowsFace(pty));
+  pty.Resize(30, 100);
+  std::vector<std::string> expected;
+  for (const std::string& row : FaceRows()) expected.push_back(row + std::string(20, ' '));
+  for (int row = 26; row <= 30; ++row) expected.emplace_back(100, ' ');
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  EXPECT_EQ(pty.Colours(28, 90).PcBackground(), 0);
+}
+
+}  // namespace
+}  // namespace talven
