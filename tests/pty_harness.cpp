@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace talven {
@@ -94,7 +96,57 @@ int OnTermProp(VTermProp property, VTermValue* value, void* user) {
   return 1;
 }
 
+// The process's state letter from /proc: R, S, Z and so on; 0 if unreadable.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) state ...", where the name may itself hold spaces and parentheses.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+bool Ended(pid_t pid) {
+  const char state = ProcessState(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+// Every byte the process has had from read(), whatever it read from.
+std::optional<unsigned long long> BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  unsigned long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// Asleep in poll or ppoll. Where the kernel does not show the system call,
+// asleep at all has to do.
+bool AsleepInPoll(pid_t pid) {
+  if (ProcessState(pid) != 'S') return false;
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  if (!(syscall >> first)) return true;
+  if (first == "running") return false;
+  const long number = std::strtol(first.c_str(), nullptr, 10);
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
 }  // namespace
+
+bool TerminfoInstalled(std::string_view term) {
+  if (term.empty()) return false;
+  for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    const std::string path = std::string(directory) + "/" + term[0] + "/" + std::string(term);
+    if (access(path.c_str(), R_OK) == 0) return true;
+  }
+  return false;
+}
 
 int CellColours::PcForeground() const {
   if (foreground < 0 || foreground > 15) return foreground;
@@ -163,6 +215,8 @@ PtyHarness::~PtyHarness() {
 }
 
 void PtyHarness::Send(std::string_view bytes) {
+  if (sentSinceIdle_ == 0) readBeforeSending_ = BytesRead(pid_).value_or(0);
+  sentSinceIdle_ += bytes.size();
   while (!bytes.empty() && master_ >= 0) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -245,6 +299,29 @@ bool PtyHarness::WaitFor(const std::function<bool()>& done, std::chrono::millise
          << "row " << row << " column " << column << " did not show |" << text << "| within "
          << within.count() << " ms, but |" << Text(row, column, length) << "|\nscreen:\n"
          << Screen();
+}
+
+bool PtyHarness::ProgramIdle() const {
+  const std::optional<unsigned long long> read = BytesRead(pid_);
+  return read && *read >= readBeforeSending_ + sentSinceIdle_ && AsleepInPoll(pid_);
+}
+
+bool PtyHarness::WaitUntilIdle(std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  for (;;) {
+    Drain();
+    if (ProgramIdle()) {
+      sentSinceIdle_ = 0;
+      return true;
+    }
+    if (Ended(pid_) || Clock::now() >= until) return false;
+    // The program's state shows in no output: look again every millisecond.
+    if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return false;
+  }
+}
+
+void PtyHarness::Pause(std::chrono::milliseconds gap) {
+  WaitFor([] { return false; }, gap);
 }
 
 std::string PtyHarness::Text(int row, int column, int length) const {

@@ -79,6 +79,13 @@ class PtyHarness {
   // Waits until `text` stands at row, column.
   ::testing::AssertionResult WaitForText(int row, int column, std::string_view text,
                                          std::chrono::milliseconds within = kDeadline);
+  // Waits until the program has read everything sent to it and sleeps waiting
+  // for more: every key sent has then been dealt with, also one that changes
+  // nothing on the screen. False if the program ended or did not get there.
+  bool WaitUntilIdle(std::chrono::milliseconds within = kDeadline);
+  // Lets `gap` pass, taking in output meanwhile: the pause between two writes
+  // of a slow link. Not a way to wait for the program.
+  void Pause(std::chrono::milliseconds gap);
 
   // Screen contents, 1-based like the cell model, as UTF-8.
   std::string Row(int row) const;
@@ -120,6 +127,9 @@ class PtyHarness {
   // Waits for output until `until` and feeds what comes to the screen.
   // Returns false when no output can come any more.
   bool Pump(Clock::time_point until);
+  // Whether the program has read every byte sent since the last idle point
+  // and sleeps in poll.
+  bool ProgramIdle() const;
   void Drain();
   void Feed(const char* bytes, std::size_t count);
 
@@ -135,6 +145,11 @@ class PtyHarness {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;
+  // Bytes the program had read (its rchar) before the first Send since it was
+  // last seen idle, and the bytes sent since. The kernel moves typed bytes to
+  // the program's side with a delay, so an empty input queue alone proves nothing.
+  unsigned long long readBeforeSending_ = 0;
+  std::size_t sentSinceIdle_ = 0;
 };
 
 // A run with standard input from /dev/null and output into pipes, without a
@@ -146,6 +161,10 @@ struct PlainRun {
 };
 PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
                             std::chrono::milliseconds within = PtyHarness::kDeadline);
+
+// Whether the terminfo entry exists. Entries beyond the basic set come from
+// extra packages (ncurses-term, kitty-terminfo) that a build machine may lack.
+bool TerminfoInstalled(std::string_view term);
 
 // Terminal modes the way `stty -g` prints them, and their comparison.
 std::string DescribeTermios(const termios& modes);
