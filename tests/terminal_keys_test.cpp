@@ -14,6 +14,7 @@
 
 #include "tests/face_golden.h"
 #include "tests/pty_harness.h"
+#include "tests/terminal_expectations.h"
 
 namespace talven {
 namespace {
@@ -25,10 +26,6 @@ PtyOptions Options(std::string_view term, std::string_view locale = "C.UTF-8") {
   options.environment = {"PATH=/usr/bin:/bin", "LANG=" + std::string(locale),
                          "LC_ALL=" + std::string(locale), "TERM=" + std::string(term)};
   return options;
-}
-
-constexpr int ExitStatus(int code) {
-  return code << 8;
 }
 
 // Test names allow only letters, digits and underscores.
@@ -120,28 +117,6 @@ std::vector<Change> Help() {
   };
   if (pty.WaitFor(shown)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no help shown\n" << pty.Screen();
-}
-
-::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus) {
-  const auto status = pty.WaitForExit();
-  if (!status) return ::testing::AssertionFailure() << "still running\n" << pty.Screen();
-  if (*status != expectedStatus) {
-    return ::testing::AssertionFailure()
-           << DescribeStatus(*status) << ", expected " << DescribeStatus(expectedStatus) << "\n"
-           << pty.Screen();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty) {
-  if (!SameTermios(pty.SlaveTermios(), pty.InitialTermios())) {
-    return ::testing::AssertionFailure()
-           << "terminal modes " << DescribeTermios(pty.SlaveTermios()) << "\n       before "
-           << DescribeTermios(pty.InitialTermios());
-  }
-  if (!pty.CursorVisible()) return ::testing::AssertionFailure() << "cursor left hidden";
-  if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
-  return ::testing::AssertionSuccess();
 }
 
 // "14/1": a cell's colours in PC numbering.
@@ -496,22 +471,8 @@ TEST(ResizeKeysTest, KeysTypedWhileTooSmallShowOnceTheFaceIsBack) {
 
 // --- Without a UTF-8 locale --------------------------------------------------------
 
-// The frame then comes from the line-drawing set: single lines for double.
-std::string AsLineDrawing(std::string text) {
-  static const std::pair<std::string_view, std::string_view> kLines[] = {
-      {"╔", "┌"}, {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"},
-      {"═", "─"}, {"║", "│"}, {"╟", "├"}, {"╢", "┤"},
-  };
-  for (const auto& [from, to] : kLines) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-      text.replace(at, from.size(), to);
-    }
-  }
-  return text;
-}
-
 std::vector<std::string> AsLineDrawing(std::vector<std::string> rows) {
-  for (std::string& row : rows) row = AsLineDrawing(row);
+  for (std::string& row : rows) row = talven::AsLineDrawing(row);
   return rows;
 }
 

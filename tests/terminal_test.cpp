@@ -14,6 +14,7 @@
 
 #include "tests/face_golden.h"
 #include "tests/pty_harness.h"
+#include "tests/terminal_expectations.h"
 
 namespace talven {
 namespace {
@@ -72,44 +73,6 @@ std::string ColourRuns(const PtyHarness& pty, int row) {
   return pty.WaitForRows(1, FaceRows());
 }
 
-::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus) {
-  const auto status = pty.WaitForExit();
-  if (!status) return ::testing::AssertionFailure() << "still running\n" << pty.Screen();
-  if (*status != expectedStatus) {
-    return ::testing::AssertionFailure()
-           << DescribeStatus(*status) << ", expected " << DescribeStatus(expectedStatus) << "\n"
-           << pty.Screen();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// What every way out must leave behind: the modes as they were, the cursor
-// shown, the normal screen back.
-::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty) {
-  if (!SameTermios(pty.SlaveTermios(), pty.InitialTermios())) {
-    return ::testing::AssertionFailure()
-           << "terminal modes " << DescribeTermios(pty.SlaveTermios()) << "\n       before "
-           << DescribeTermios(pty.InitialTermios());
-  }
-  if (!pty.CursorVisible()) return ::testing::AssertionFailure() << "cursor left hidden";
-  if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
-  return ::testing::AssertionSuccess();
-}
-
-// Entries beyond the basic set come from extra packages (ncurses-term,
-// kitty-terminfo) that a build machine may lack.
-bool TerminfoInstalled(std::string_view term) {
-  for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
-    const std::string path = std::string(directory) + "/" + term[0] + "/" + std::string(term);
-    if (access(path.c_str(), R_OK) == 0) return true;
-  }
-  return false;
-}
-
-constexpr int ExitStatus(int code) {
-  return code << 8;
-}
-
 // --- The face, as terminals of each colour depth show it -------------------
 
 enum class Colours { kSixteen, kEightBold, kNone };
@@ -166,22 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
                            }
                            return name;
                          });
-
-// Without a UTF-8 locale the frame comes from the line-drawing set: single
-// lines for the double ones, cell for cell where the Unicode frame would be.
-std::string AsLineDrawing(std::string_view text) {
-  static const std::pair<std::string_view, std::string_view> kLines[] = {
-      {"╔", "┌"}, {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"},
-      {"═", "─"}, {"║", "│"}, {"╟", "├"}, {"╢", "┤"},
-  };
-  std::string out(text);
-  for (const auto& [from, to] : kLines) {
-    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
-      out.replace(at, from.size(), to);
-    }
-  }
-  return out;
-}
 
 class PlainLocaleTest : public ::testing::TestWithParam<const char*> {};
 

@@ -1,0 +1,29 @@
+// Checks shared by the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tests/pty_harness.h"
+
+namespace talven {
+
+// A wait status as waitpid reports a normal exit with `code`.
+constexpr int ExitStatus(int code) {
+  return code << 8;
+}
+
+// The program ends, with the given wait status.
+::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus);
+
+// What every way out must leave behind: the modes as they were, the cursor
+// shown, the normal screen back.
+::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty);
+
+// Without a UTF-8 locale the frame comes from the line-drawing set: single
+// lines for the double ones, cell for cell where the Unicode frame would be.
+std::string AsLineDrawing(std::string_view text);
+
+}  // namespace talven
