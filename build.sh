@@ -4,7 +4,8 @@
 #   ./build.sh run     build and start the calculator
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   build and run the benchmarks
-#   ./build.sh fuzz    build the fuzzers with clang and run each for a while
+#   ./build.sh fuzz [seconds]
+#                      build the fuzzers with clang and run each that long (60)
 #   ./build.sh package build the Debian package (.deb) and print its path
 # Missing Debian packages are installed with apt-get when run as root;
 # otherwise the script stops and names them.
@@ -69,8 +70,38 @@ case "$what" in
       echo "$deb"
     done
     ;;
+  fuzz)
+    # libFuzzer with ASan and UBSan. Each fuzzer works on a copy of its seed
+    # corpus in the build directory, so what it adds never lands in fuzz/corpus;
+    # a crash is saved in build-fuzz/artifacts and fails the run.
+    seconds=${2:-60}
+    # A whole number of seconds above 0: libFuzzer takes 0 for no limit at all.
+    case $seconds in
+      '' | *[!0-9]*) seconds=0 ;;
+    esac
+    if [ "$seconds" -eq 0 ]; then
+      echo "usage: ./build.sh fuzz [seconds], seconds a whole number above 0" >&2
+      exit 2
+    fi
+    # shellcheck disable=SC2086
+    need $base clang libclang-rt-14-dev
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_FUZZ=ON -DTALVEN_TESTS=OFF \
+      >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target calculator_fuzz numbers_fuzz
+    mkdir -p build-fuzz/artifacts
+    status=0
+    for target in calculator numbers; do
+      mkdir -p "build-fuzz/corpus/$target"
+      cp fuzz/corpus/$target/* "build-fuzz/corpus/$target/"
+      echo "build.sh: fuzzing $target for $seconds s" >&2
+      "./build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+        -dict="fuzz/$target.dict" -artifact_prefix="build-fuzz/artifacts/$target-" \
+        -print_final_stats=1 "build-fuzz/corpus/$target" || status=1
+    done
+    exit $status
+    ;;
   *)
-    echo "usage: ./build.sh run|test|package" >&2
+    echo "usage: ./build.sh run|test|fuzz [seconds]|package" >&2
     exit 2
     ;;
 esac
