@@ -57,6 +57,17 @@ case "$what" in
     configure build-test -DTALVEN_TESTS=ON
     ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
+  bench)
+    # A Release build. The micro-benchmarks time the pure pieces; the terminal
+    # benchmark runs the real program in a pseudo-terminal against two floors
+    # (a raw echo and a bare ncurses program) and prints a table and a JSON line.
+    # shellcheck disable=SC2086
+    need $base libbenchmark-dev libvterm-dev ncurses-base
+    configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
+      -DTALVEN_SANITIZE=OFF
+    ./build-bench/bench/micro_bench
+    ./build-bench/bench/terminal_bench
+    ;;
   package)
     # A Release build without the tests; the build's and cpack's progress go
     # to standard error, so that standard output is only the package's path.
@@ -101,7 +112,7 @@ case "$what" in
     exit $status
     ;;
   *)
-    echo "usage: ./build.sh run|test|fuzz [seconds]|package" >&2
+    echo "usage: ./build.sh run|test|bench|fuzz [seconds]|package" >&2
     exit 2
     ;;
 esac

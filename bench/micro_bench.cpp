@@ -1,0 +1,162 @@
+// Micro-benchmarks of what every key runs: reading the entry, formatting the
+// total, and a whole operator key on the in-memory console.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "app/calc_state.h"
+#include "app/key_loop.h"
+#include "calc/parse_entry.h"
+#include "console/console_surface.h"
+#include "tests/memory_backend.h"
+#include "view/face.h"
+#include "view/number_format.h"
+
+namespace talven::bench {
+namespace {
+
+void BM_ParseEntry(benchmark::State& state, const char* text, bool hex) {
+  const std::string entry = text;
+  for (auto _ : state) benchmark::DoNotOptimize(ParseEntry(entry, hex));
+}
+BENCHMARK_CAPTURE(BM_ParseEntry, digits8, "12345678", false);
+BENCHMARK_CAPTURE(BM_ParseEntry, fraction, "3.14159265358979", false);
+BENCHMARK_CAPTURE(BM_ParseEntry, exponent, "1.7976931348623157D308", false);
+BENCHMARK_CAPTURE(BM_ParseEntry, hex, "7FFFFFFF", true);
+
+void BM_FormatDecimal(benchmark::State& state, double value) {
+  for (auto _ : state) benchmark::DoNotOptimize(FormatDecimal(value));
+}
+BENCHMARK_CAPTURE(BM_FormatDecimal, zero, 0.0);
+BENCHMARK_CAPTURE(BM_FormatDecimal, integer, 12345678.0);
+BENCHMARK_CAPTURE(BM_FormatDecimal, third, 1.0 / 3.0);
+BENCHMARK_CAPTURE(BM_FormatDecimal, huge, 1.7976931348623157e308);
+BENCHMARK_CAPTURE(BM_FormatDecimal, tiny, 4.9406564584124654e-324);
+
+// A backend that never shows or waits: what the keys cost on the console alone.
+class NullBackend : public ConsoleBackend {
+ public:
+  void Present(const ScreenModel&) override {}
+  void ReadKeys(std::deque<std::string>&) override {}
+  void WaitForInput() override {}
+  void Restore() noexcept override {}
+};
+
+// The terminal backend's ReadKeys before every console operation, without the
+// read(): a clock reading and a comparison, as it did between reads.
+class ClockCheckingBackend : public NullBackend {
+ public:
+  void ReadKeys(std::deque<std::string>&) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ >= std::chrono::milliseconds(1)) last_ = now;
+    benchmark::DoNotOptimize(last_);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// As the terminal backend does now: the clock once in 32 calls.
+class CountingBackend : public NullBackend {
+ public:
+  void ReadKeys(std::deque<std::string>&) override {
+    if (++calls_ < 32) return;
+    calls_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ >= std::chrono::milliseconds(1)) last_ = now;
+    benchmark::DoNotOptimize(last_);
+  }
+
+ private:
+  int calls_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+template <typename Backend>
+void OperatorKey(benchmark::State& benchState) {
+  Backend backend;
+  ConsoleSurface console(backend);
+  CalcState state;
+  DrawFace(console);
+  for (auto _ : benchState) {
+    state.entryText = "12345678";
+    state.numberTyped = true;
+    DispatchKey(state, console, "+");
+    // Space keeps the total from growing without end.
+    DispatchKey(state, console, " ");
+  }
+}
+
+void BM_OperatorKey_MemoryBackend(benchmark::State& state) {
+  OperatorKey<testing::MemoryBackend>(state);
+}
+BENCHMARK(BM_OperatorKey_MemoryBackend);
+
+void BM_OperatorKey_NoBackend(benchmark::State& state) {
+  OperatorKey<NullBackend>(state);
+}
+BENCHMARK(BM_OperatorKey_NoBackend);
+
+void BM_OperatorKey_ClockCheckEveryOperation(benchmark::State& state) {
+  OperatorKey<ClockCheckingBackend>(state);
+}
+BENCHMARK(BM_OperatorKey_ClockCheckEveryOperation);
+
+void BM_OperatorKey_ClockCheckEvery32Operations(benchmark::State& state) {
+  OperatorKey<CountingBackend>(state);
+}
+BENCHMARK(BM_OperatorKey_ClockCheckEvery32Operations);
+
+void BM_DigitKey_MemoryBackend(benchmark::State& benchState) {
+  testing::MemoryBackend backend;
+  ConsoleSurface console(backend);
+  CalcState state;
+  DrawFace(console);
+  for (auto _ : benchState) {
+    state.entryText = "1234567";
+    DispatchKey(state, console, "8");
+  }
+}
+BENCHMARK(BM_DigitKey_MemoryBackend);
+
+// What the terminal backend does first with every frame: find the cells
+// that differ from the last frame, cell by cell, and as it does it, skipping
+// the rows that are the same as bytes.
+ScreenModel OneCellChanged() {
+  ScreenModel model{};
+  model[CellIndex(18, 63)].code = '1';
+  return model;
+}
+
+void BM_CompareFramesByCell(benchmark::State& state) {
+  const ScreenModel before{};
+  const ScreenModel after = OneCellChanged();
+  for (auto _ : state) {
+    int changed = 0;
+    for (int i = 0; i < kRows * kColumns; ++i) changed += after[i] != before[i] ? 1 : 0;
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_CompareFramesByCell);
+
+void BM_CompareFramesByRow(benchmark::State& state) {
+  const ScreenModel before{};
+  const ScreenModel after = OneCellChanged();
+  for (auto _ : state) {
+    int changed = 0;
+    for (int row = 0; row < kRows; ++row) {
+      const int first = row * kColumns;
+      if (std::memcmp(&after[first], &before[first], kColumns * sizeof(Cell)) == 0) continue;
+      for (int i = first; i < first + kColumns; ++i) changed += after[i] != before[i] ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_CompareFramesByRow);
+
+}  // namespace
+}  // namespace talven::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,143 @@
+#include "bench/reference_run.h"
+
+#include <cmath>
+#include <random>
+
+#include "app/calc_state.h"
+#include "app/run.h"
+#include "calc/operator_keys.h"
+#include "calc/parse_entry.h"
+#include "console/console_surface.h"
+#include "console/cp437.h"
+#include "tests/memory_backend.h"
+#include "view/display_field.h"
+#include "view/number_format.h"
+
+namespace talven::bench {
+namespace {
+
+std::vector<ScreenModel> Run(testing::MemoryBackend& backend) {
+  ConsoleSurface console(backend);
+  CalcState state;
+  try {
+    RunCalculator(state, console);
+  } catch (const testing::ScriptExhausted&) {
+    // Waiting for a key after the last one: every screen has been shown.
+  }
+  return backend.frames();
+}
+
+}  // namespace
+
+std::vector<ScreenModel> ScreensTypedOneByOne(const std::vector<std::string>& keys) {
+  testing::MemoryBackend backend;
+  backend.TypeEach(keys);
+  return Run(backend);
+}
+
+ScreenModel ScreenAfterPaste(const std::vector<std::string>& keys) {
+  testing::MemoryBackend backend;
+  backend.TypeAtOnce(keys);
+  return Run(backend).back();
+}
+
+std::string ModelText(const ScreenModel& model, int row, int first, int last) {
+  std::string codes;
+  for (int column = first; column <= last; ++column) {
+    codes += static_cast<char>(model[CellIndex(row, column)].code);
+  }
+  return Cp437ToUtf8(codes);
+}
+
+std::vector<std::string> MakePaste(std::size_t count, std::string& total) {
+  std::mt19937 random(20240611);
+  auto pick = [&random](std::initializer_list<const char*> choices) {
+    std::uniform_int_distribution<std::size_t> index(0, choices.size() - 1);
+    return std::string(choices.begin()[index(random)]);
+  };
+  auto number = [&random](int maxDigits) {
+    std::uniform_int_distribution<int> digits(1, maxDigits);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string text;
+    for (int i = digits(random); i > 0; --i) text += static_cast<char>('0' + digit(random));
+    if (digit(random) < 3) text += std::string(".") + static_cast<char>('0' + digit(random));
+    return text;
+  };
+
+  // The operator keys work as OperatorKey does, without the screen.
+  CalcState state;
+  auto apply = [&state](const std::string& entry, char key) {
+    state.numberTyped = !entry.empty();
+    state.operand = ParseEntry(entry, false);
+    ApplyPending(state);
+    state.pendingOperator = key;
+    state.operand = 0;
+  };
+
+  std::vector<std::string> keys;
+  auto type = [&keys](const std::string& text) {
+    for (char c : text) keys.emplace_back(1, c);
+  };
+  std::uniform_int_distribution<int> percent(0, 99);
+  // At most nine keys a round, so the rounds stop short of the count.
+  while (keys.size() + 16 < count) {
+    // A number typed after "=" would start a new calculation: after "=" the
+    // next operator comes at once, so that every key stays in the total.
+    std::string entry;
+    const char pending = state.pendingOperator;
+    if (pending == '*' || pending == '/') {
+      entry = pick({"2", "3", "1.5", "0.5", "1.25", "7"});
+    } else if (pending != '=') {
+      entry = number(4);
+    }
+    const double magnitude = std::fabs(state.accumulator);
+    const int roll = percent(random);
+    char key = '=';
+    if (magnitude > 1e5) {
+      key = '/';
+    } else if (roll < 35) {
+      key = '+';
+    } else if (roll < 70) {
+      key = '-';
+    } else if (roll < 82) {
+      key = '*';
+    } else if (roll < 94) {
+      key = '/';
+    }
+    type(entry);
+    keys.emplace_back(1, key);
+    apply(entry, key);
+    if (magnitude > 1e5) {
+      // Only a divisor above 1 brings the total down.
+      const std::string divisor = pick({"2", "3", "7"});
+      type(divisor);
+      keys.emplace_back(1, '+');
+      apply(divisor, '+');
+    }
+  }
+  // The rest, to the exact count: "+1" steps, then a last number and "=".
+  auto operatorAlone = [&](char key) {
+    keys.emplace_back(1, key);
+    apply("", key);
+  };
+  while (count - keys.size() > 4) {
+    if (state.pendingOperator == '=') {
+      operatorAlone('+');
+      continue;
+    }
+    type("1");
+    keys.emplace_back(1, '+');
+    apply("1", '+');
+  }
+  if (state.pendingOperator == '=' && count - keys.size() >= 2) operatorAlone('+');
+  std::string entry;
+  if (state.pendingOperator != '=') entry.assign(count - keys.size() - 1, '7');
+  type(entry);
+  keys.emplace_back(1, '=');
+  apply(entry, '=');
+  const DisplayField field = FillDisplayField(FormatDecimal(state.accumulator));
+  total.assign(field.data(), field.size());
+  return keys;
+}
+
+}  // namespace talven::bench
