@@ -27,8 +27,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include <cstdio>
-static std::chrono::steady_clock::time_point gReadAt, gDrawAt; static FILE* gLog = fopen("/tmp/explore/timing.log", "a");
 #include "console/key_decoder.h"
 
 namespace talven {
@@ -375,6 +373,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Parameterised moves and erases, made the first time each is needed.
   std::vector<std::string> columnMoves_, rowMoves_, rightMoves_, leftMoves_, erases_;
   std::unordered_map<int, std::string> addresses_;              // cup by cell index
+  std::unordered_map<int, std::string> regions_;                // csr by first and last row
   std::unordered_map<std::uint64_t, std::string> lookChanges_;  // by both looks' attributes
   std::array<Glyph, 256> glyphs_{};
 
@@ -814,12 +813,17 @@ bool TerminalBackend::FindScroll(const ScreenModel& model, const ScreenModel& sh
 // Scrolls rows top to bottom up a line; `scrolled` becomes what the terminal
 // then shows.
 void TerminalBackend::Scroll(const ScreenModel& shown, int top, int bottom, ScreenModel& scrolled) {
+  auto region = [this](int first, int last) -> const std::string& {
+    std::string& entry = regions_[first * 1024 + last];
+    if (entry.empty()) AppendCapability(entry, scrollRegion_, first, last);
+    return entry;
+  };
   SetLook(LookOf(Cell{}));
-  AppendCapability(frame_, scrollRegion_, top, bottom);
+  frame_ += region(top, bottom);
   cursorRow_ = cursorColumn_ = -1;  // setting the region moves the cursor home
   MoveTo(bottom, 0);
   frame_ += scrollForward_;
-  AppendCapability(frame_, scrollRegion_, 0, LINES - 1);
+  frame_ += region(0, LINES - 1);
   cursorRow_ = cursorColumn_ = -1;
   scrolled = shown;
   std::copy(scrolled.begin() + (top + 1) * kColumns, scrolled.begin() + (bottom + 1) * kColumns,
@@ -829,7 +833,6 @@ void TerminalBackend::Scroll(const ScreenModel& shown, int top, int bottom, Scre
 
 // Sends the cells of `model` that differ from `shown`, what the terminal shows.
 void TerminalBackend::DrawChanges(const ScreenModel& model, const ScreenModel& shown) {
-  gDrawAt = Clock::now();
   frame_.clear();
   // A screen blank all over (the end, the fault screen) is cleared at once.
   const Cell blank = model[0];
@@ -898,7 +901,6 @@ void TerminalBackend::DrawCells(const ScreenModel& model, const ScreenModel& bef
 // One write for the whole frame. A terminal that is gone is noticed by the
 // next read, which ends the program.
 void TerminalBackend::SendFrame() {
-  const auto t0 = Clock::now();
   std::string_view rest = frame_;
   while (!rest.empty()) {
     const ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
@@ -914,7 +916,6 @@ void TerminalBackend::SendFrame() {
     break;
   }
   drewSinceCurses_ = drewSinceCurses_ || !frame_.empty();
-  if (gLog) { fprintf(gLog, "%zu %.1f %.1f %.1f\n", frame_.size(), std::chrono::duration<double, std::micro>(gDrawAt - gReadAt).count(), std::chrono::duration<double, std::micro>(t0 - gDrawAt).count(), std::chrono::duration<double, std::micro>(Clock::now() - t0).count()); fflush(gLog); }
   frame_.clear();
 }
 
@@ -1065,7 +1066,6 @@ void TerminalBackend::ReadAvailable(Clock::time_point now, bool ready) {
     ready = false;
     if ((tty.revents & POLLIN) != 0) {
       const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-      gReadAt = Clock::now();
       if (count > 0) {
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), now, decoded_);
         // A raw-mode read returns all that is waiting, up to the buffer's size.

@@ -41,7 +41,8 @@ struct Key {
 
 // Keys that change every part of the screen: entries growing, shrinking and
 // outgrowing the entry line, every operator, totals in both modes, the help
-// over the face twice, and more operations than the tape has lines.
+// over the face twice, and more operations than the tape has lines, with
+// short and with long entries.
 std::vector<Key> Script(const char* f1) {
   std::vector<Key> keys;
   auto type = [&keys](std::string_view text) {
@@ -61,6 +62,11 @@ std::vector<Key> Script(const char* f1) {
   for (int i = 0; i < 14; ++i) {
     type(std::to_string(i * 37));
     type(i % 2 == 0 ? "+" : "-");
+  }
+  // Long entries: the tape is then scrolled rather than redrawn.
+  for (int i = 0; i < 14; ++i) {
+    type(std::to_string(10000000 + i * 1234567));
+    type(i % 2 == 0 ? "-" : "+");
   }
   keys.push_back({"\r", "\r"});
   type(" 4");
