@@ -31,7 +31,7 @@ TEST(EntryLineTest, ShowsTheEntryRightAlignedEndingInColumn63) {
   for (const auto& [keys, line] : cases) {
     SCOPED_TRACE(keys);
     ScreenHarness screen(keys);
-    EXPECT_EQ("|" + EntryLine(screen) + "|", "|" + line + "|");
+    EXPECT_EQ(Edged(EntryLine(screen)), Edged(line));
     EXPECT_EQ(screen.Colours(18, 42, 63), "10/1x22");
   }
 }

@@ -10,7 +10,7 @@ namespace {
 void ExpectScreen(const ScreenHarness& screen, const std::array<GoldenRow, 25>& golden) {
   for (int row = 1; row <= 25; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ("|" + screen.Row(row) + "|", "|" + std::string(golden[row - 1].text) + "|");
+    EXPECT_EQ(Edged(screen.Row(row)), Edged(golden[row - 1].text));
     EXPECT_EQ(screen.Colours(row), golden[row - 1].colours);
   }
 }

@@ -15,7 +15,9 @@ std::string TapeRow(const ScreenHarness& screen, int row) {
 
 // A tape line: the mark, then the entry right-aligned in 22 columns.
 std::string Line(char mark, const std::string& entry) {
-  return std::string(1, mark) + std::string(22 - entry.size(), ' ') + entry;
+  std::string line(23 - entry.size(), ' ');
+  line.front() = mark;
+  return line.append(entry);
 }
 
 struct TapeCase {

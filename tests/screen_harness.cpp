@@ -21,6 +21,13 @@ bool ScreenHarness::Run() {
   return ended_;
 }
 
+std::string Edged(std::string_view text) {
+  std::string edged = "|";
+  edged.append(text);
+  edged += '|';
+  return edged;
+}
+
 std::string ModelText(const ScreenModel& model, int row, int first, int last) {
   std::string cp437;
   for (int column = first; column <= last; ++column) {
@@ -69,8 +76,9 @@ std::string ScreenHarness::Colours(int row) const {
 std::string ScreenHarness::Dump() const {
   std::string text;
   for (int row = 1; row <= kRows; ++row) {
-    text +=
-        (row < 10 ? " " : "") + std::to_string(row) + " |" + Row(row) + "|  " + Colours(row) + "\n";
+    if (row < 10) text += ' ';
+    text.append(std::to_string(row)).append(" ").append(Edged(Row(row)));
+    text.append("  ").append(Colours(row)).append("\n");
   }
   return text;
 }

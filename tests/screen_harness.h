@@ -11,6 +11,9 @@
 
 namespace talven::testing {
 
+// `text` between two "|", so that a failure shows leading and trailing blanks.
+std::string Edged(std::string_view text);
+
 // Columns first..last of `row` in `model`, as UTF-8.
 std::string ModelText(const ScreenModel& model, int row, int first, int last);
 
