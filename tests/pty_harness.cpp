@@ -351,7 +351,7 @@ std::string PtyHarness::Screen() const {
     char number[16];
     std::snprintf(number, sizeof number, "%2d ", row);
     out += number;
-    out += "|" + Row(row) + "|\n";
+    out.append("|").append(Row(row)).append("|\n");
   }
   return out;
 }
