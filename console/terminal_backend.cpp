@@ -49,6 +49,8 @@ int gWakeWrite = -1;
 termios gShellModes{};      // the terminal's modes before we touched it
 char gEmergencyBytes[256];  // sgr0, cnorm and rmcup of this terminal
 std::size_t gEmergencyLength = 0;
+// The crash handler runs here, so that a stack overflow still restores the terminal.
+alignas(16) char gCrashStack[64 * 1024];
 
 void WakeMainLoop() {
   const int savedErrno = errno;
@@ -989,7 +991,11 @@ void TerminalBackend::InstallHandlers() {
   if (!wasIgnored(SIGTSTP)) install(SIGTSTP, OnSuspend, SA_RESTART);
   install(SIGCONT, OnContinue, SA_RESTART);
   install(SIGWINCH, OnResize, SA_RESTART);
-  for (int signal : kCrashSignals) install(signal, OnCrash, 0);
+  stack_t crashStack{};
+  crashStack.ss_sp = gCrashStack;
+  crashStack.ss_size = sizeof gCrashStack;
+  const int onStack = sigaltstack(&crashStack, nullptr) == 0 ? SA_ONSTACK : 0;
+  for (int signal : kCrashSignals) install(signal, OnCrash, onStack);
 }
 
 void TerminalBackend::HandleSignals() {
