@@ -37,6 +37,7 @@
 #include "console/keys.h"
 #include "console/screen_model.h"
 #include "tests/face_golden.h"
+#include "tests/help_golden.h"
 #include "view/number_format.h"
 
 namespace talven {
@@ -48,25 +49,7 @@ constexpr std::size_t kFieldWidth = 22;
 constexpr std::size_t kTapeWidth = 23;
 constexpr std::size_t kMaxEntry = 32767;
 constexpr std::string_view kFaultMessage = "OverFlow...  Press Enter to quit.";
-constexpr std::array<std::string_view, 17> kHelpLines = {
-    "   Valid keys are:",
-    "",
-    "Q or ESC    - Quit TALVEN",
-    "H           - Toggle Hex,Decimal",
-    "+           - Add",
-    "-           - Subtract",
-    "*           - Multiply",
-    "/           - Divide",
-    "^           - Raise to a power",
-    "Spacebar    - Clear ",
-    "= or ENTER  - Total",
-    "",
-    "",
-    "",
-    "Note: to do square roots,",
-    "raise to the .5 power.",
-    "    eg. 3 ^.5",
-};
+using testing::kHelpLines;
 
 // Thrown by the backend when the program waits and the input has no keys left.
 struct ScriptExhausted {};

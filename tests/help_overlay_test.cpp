@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/face_golden.h"
+#include "tests/help_golden.h"
 #include "tests/key_notation.h"
 #include "tests/screen_harness.h"
 
@@ -11,32 +12,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// Rows 1-20, columns 1-37 while the help is shown.
-const char* const kHelpRows[20] = {
-    "   Valid keys are:",
-    "",
-    "Q or ESC    - Quit TALVEN",
-    "H           - Toggle Hex,Decimal",
-    "+           - Add",
-    "-           - Subtract",
-    "*           - Multiply",
-    "/           - Divide",
-    "^           - Raise to a power",
-    "Spacebar    - Clear",
-    "= or ENTER  - Total",
-    "",
-    "",
-    "",
-    "Note: to do square roots,",
-    "raise to the .5 power.",
-    "    eg. 3 ^.5",
-    "",
-    "",
-    "",
-};
-
 bool HelpShown(const ScreenHarness& screen) {
-  return screen.Text(1, 1, 18) == kHelpRows[0];
+  return screen.Text(1, 1, 18) == kHelpLines[0];
 }
 
 bool HelpAreaBlank(const ScreenHarness& screen) {
@@ -55,7 +32,7 @@ TEST(HelpOverlayTest, ShowsTheKeysLeftOfTheFace) {
     ScreenHarness baseline(withoutHelp);
     ASSERT_FALSE(screen.ended());
     for (int row = 1; row <= 20; ++row) {
-      std::string expected = kHelpRows[row - 1];
+      std::string expected(row <= 17 ? kHelpLines[row - 1] : "");
       expected.resize(37, ' ');
       EXPECT_EQ(screen.Text(row, 1, 37), expected) << "row " << row;
       EXPECT_EQ(screen.Colours(row, 1, 37), "7/0x37") << "row " << row;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/face_golden.h"
+#include "tests/help_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/terminal_expectations.h"
 
@@ -76,31 +77,10 @@ std::vector<std::string> FaceWith(const std::vector<Change>& changes = {}) {
 
 const Change kHexIndicator{1, 48, "  Hex  "};
 
-// Rows 1-17 of the help, columns 1-37.
-const char* const kHelpLines[17] = {
-    "   Valid keys are:",
-    "",
-    "Q or ESC    - Quit TALVEN",
-    "H           - Toggle Hex,Decimal",
-    "+           - Add",
-    "-           - Subtract",
-    "*           - Multiply",
-    "/           - Divide",
-    "^           - Raise to a power",
-    "Spacebar    - Clear ",
-    "= or ENTER  - Total",
-    "",
-    "",
-    "",
-    "Note: to do square roots,",
-    "raise to the .5 power.",
-    "    eg. 3 ^.5",
-};
-
 std::vector<Change> Help() {
   std::vector<Change> changes;
   for (int row = 1; row <= 17; ++row) {
-    std::string line = kHelpLines[row - 1];
+    std::string line(testing::kHelpLines[row - 1]);
     line.resize(37, ' ');
     changes.push_back({row, 1, line});
   }
