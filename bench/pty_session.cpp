@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "tests/vterm_text.h"
 
 namespace talven::bench {
 namespace {
@@ -191,19 +191,7 @@ void PtySession::FeedPending() {
 }
 
 std::string PtySession::Text(int row, int column, int length) const {
-  std::string out;
-  for (int c = column - 1; c < std::min(columns_, column - 1 + length); ++c) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, c}, &cell);
-    if (cell.chars[0] == 0) {
-      out += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(out, cell.chars[i]);
-    }
-  }
-  return out;
+  return VTermText(screen_, columns_, row, column, length);
 }
 
 ProcessFigures PtySession::Figures() const {

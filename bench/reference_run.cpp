@@ -4,49 +4,26 @@
 #include <random>
 
 #include "app/calc_state.h"
-#include "app/run.h"
 #include "calc/operator_keys.h"
 #include "calc/parse_entry.h"
-#include "console/console_surface.h"
-#include "console/cp437.h"
-#include "tests/memory_backend.h"
+#include "tests/screen_harness.h"
 #include "view/display_field.h"
 #include "view/number_format.h"
 
 namespace talven::bench {
-namespace {
-
-std::vector<ScreenModel> Run(testing::MemoryBackend& backend) {
-  ConsoleSurface console(backend);
-  CalcState state;
-  try {
-    RunCalculator(state, console);
-  } catch (const testing::ScriptExhausted&) {
-    // Waiting for a key after the last one: every screen has been shown.
-  }
-  return backend.frames();
-}
-
-}  // namespace
 
 std::vector<ScreenModel> ScreensTypedOneByOne(const std::vector<std::string>& keys) {
-  testing::MemoryBackend backend;
-  backend.TypeEach(keys);
-  return Run(backend);
+  testing::ScreenHarness screen;
+  screen.backend().TypeEach(keys);
+  screen.Run();
+  return screen.backend().frames();
 }
 
 ScreenModel ScreenAfterPaste(const std::vector<std::string>& keys) {
-  testing::MemoryBackend backend;
-  backend.TypeAtOnce(keys);
-  return Run(backend).back();
-}
-
-std::string ModelText(const ScreenModel& model, int row, int first, int last) {
-  std::string codes;
-  for (int column = first; column <= last; ++column) {
-    codes += static_cast<char>(model[CellIndex(row, column)].code);
-  }
-  return Cp437ToUtf8(codes);
+  testing::ScreenHarness screen;
+  screen.backend().TypeAtOnce(keys);
+  screen.Run();
+  return screen.backend().frames().back();
 }
 
 std::vector<std::string> MakePaste(std::size_t count, std::string& total) {

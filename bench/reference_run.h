@@ -17,9 +17,6 @@ std::vector<ScreenModel> ScreensTypedOneByOne(const std::vector<std::string>& ke
 // The screen once all `keys` have arrived together and been dealt with.
 ScreenModel ScreenAfterPaste(const std::vector<std::string>& keys);
 
-// Columns first..last of `row` (1-based) as UTF-8, the way a terminal shows them.
-std::string ModelText(const ScreenModel& model, int row, int first = 1, int last = kColumns);
-
 // A paste of exactly `count` keys, digits, points and the operators + - * / =,
 // whose total depends on every key and stays far from overflowing; `total`
 // receives the result line it must leave, worked out with the calculator's

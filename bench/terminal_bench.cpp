@@ -30,6 +30,7 @@
 #include "bench/pty_session.h"
 #include "bench/reference_run.h"
 #include "console/keys.h"
+#include "tests/screen_harness.h"
 
 namespace talven::bench {
 namespace {
@@ -128,7 +129,7 @@ struct Figures {
 
 bool ShowsModel(const PtySession& session, const ScreenModel& model) {
   for (int row = 1; row <= kRows; ++row) {
-    if (session.Row(row) != ModelText(model, row)) return false;
+    if (session.Row(row) != testing::ModelText(model, row, 1, kColumns)) return false;
   }
   return true;
 }
@@ -435,7 +436,7 @@ int Main(int argc, char** argv) {
   std::string total;
   const std::vector<std::string> paste = MakePaste(kPasteKeys, total);
   const ScreenModel pasteEnd = ScreenAfterPaste(paste);
-  if (ModelText(pasteEnd, 20, 42, 63) != total) {
+  if (testing::ModelText(pasteEnd, 20, 42, 63) != total) {
     std::fprintf(stderr,
                  "the in-memory console and the arithmetic disagree on the paste's total\n");
     return 1;

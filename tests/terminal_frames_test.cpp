@@ -12,13 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/calc_state.h"
-#include "app/run.h"
-#include "console/console_surface.h"
 #include "console/cp437.h"
 #include "console/keys.h"
-#include "tests/memory_backend.h"
 #include "tests/pty_harness.h"
+#include "tests/screen_harness.h"
+#include "tests/terminal_expectations.h"
 
 namespace talven {
 namespace {
@@ -80,34 +78,16 @@ std::vector<Key> Script(const char* f1) {
 std::vector<ScreenModel> Expected(const std::vector<Key>& keys) {
   std::vector<std::string> texts;
   for (const Key& key : keys) texts.push_back(key.text);
-  testing::MemoryBackend backend;
-  backend.TypeEach(texts);
-  ConsoleSurface console(backend);
-  CalcState state;
-  try {
-    RunCalculator(state, console);
-  } catch (const testing::ScriptExhausted&) {
-  }
-  return backend.frames();
+  testing::ScreenHarness screen;
+  screen.backend().TypeEach(texts);
+  screen.Run();
+  return screen.backend().frames();
 }
 
-// Without a UTF-8 locale the frame comes from the line-drawing set, which
-// has single lines only.
+// Without a UTF-8 locale the frame comes from the line-drawing set.
 std::string RowText(const ScreenModel& model, int row, bool utf8) {
-  static const std::pair<std::string_view, std::string_view> kLines[] = {
-      {"╔", "┌"}, {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"},
-      {"═", "─"}, {"║", "│"}, {"╟", "├"}, {"╢", "┤"},
-  };
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) {
-    const auto code = static_cast<char>(model[CellIndex(row, column)].code);
-    std::string glyph = Cp437ToUtf8(std::string_view(&code, 1));
-    for (const auto& [from, to] : kLines) {
-      if (!utf8 && glyph == from) glyph = to;
-    }
-    text += glyph;
-  }
-  return text;
+  const std::string text = testing::ModelText(model, row, 1, kColumns);
+  return utf8 ? text : AsLineDrawing(text);
 }
 
 bool ShowsText(const PtyHarness& pty, const ScreenModel& model, bool utf8) {
