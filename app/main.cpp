@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/calc_state.h"
 #include "app/run.h"
+#include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "console/terminal_backend.h"
 

@@ -1,7 +1,7 @@
 #include "app/run.h"
 
-#include "app/calc_state.h"
 #include "app/key_loop.h"
+#include "calc/calc_state.h"
 #include "console/fault.h"
 #include "console/fault_handler.h"
 #include "console/help_overlay.h"

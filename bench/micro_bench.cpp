@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/calc_state.h"
 #include "app/key_loop.h"
+#include "calc/calc_state.h"
 #include "calc/parse_entry.h"
 #include "console/console_surface.h"
 #include "tests/memory_backend.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/calc_state.h"
+#include "calc/calc_state.h"
 #include "calc/operator_keys.h"
 #include "calc/parse_entry.h"
 #include "tests/screen_harness.h"

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/calc_state.h"
 #include "app/run.h"
+#include "calc/calc_state.h"
 #include "console/console_backend.h"
 #include "console/console_surface.h"
 #include "console/cp437.h"

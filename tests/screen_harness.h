@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/calc_state.h"
+#include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "tests/memory_backend.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/calc_state.h"
+#include "calc/calc_state.h"
 #include "console/console_surface.h"
 
 namespace talven {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/calc_state.h"
+#include "calc/calc_state.h"
 #include "console/console_surface.h"
 
 namespace talven {
