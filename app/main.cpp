@@ -5,11 +5,14 @@
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 int main() {
   std::string error;
-  const auto backend = talven::OpenTerminalBackend(error);
+  // The hidden cursor rests at the end of the entry field, where screen
+  // readers should find the number being typed.
+  const talven::TerminalOptions options{.restRow = 18, .restColumn = 63};
+  const auto backend = talven::OpenTerminalBackend(error, options);
   if (!backend) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;

@@ -41,6 +41,7 @@ class NullBackend : public ConsoleBackend {
   void Present(const ScreenModel&) override {}
   void ReadKeys(std::deque<std::string>&) override {}
   void WaitForInput() override {}
+  void DiscardInput() override {}
   void Restore() noexcept override {}
 };
 

@@ -26,6 +26,9 @@ class ConsoleBackend {
   // an idle program must cost nothing.
   virtual void WaitForInput() = 0;
 
+  // Forgets every key that has arrived and not yet been read.
+  virtual void DiscardInput() = 0;
+
   // Gives the keyboard and screen back as they were found. Safe to call twice.
   virtual void Restore() noexcept = 0;
 };

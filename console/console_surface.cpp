@@ -84,6 +84,15 @@ std::string ConsoleSurface::PollKey() {
 }
 
 void ConsoleSurface::WaitForInput() {
+  if (discardBeforeWait_) {
+    // The fault message is on screen now: only a key pressed from here on ends its wait.
+    discardBeforeWait_ = false;
+    backend_.Present(model_);
+    backend_.DiscardInput();
+    keys_.clear();
+    backend_.WaitForInput();
+    return;
+  }
   // A help display that is due must not wait for the next key.
   if (!keys_.empty() || HelpDue()) return;
   // Show everything before sleeping, or the last key's effect would not appear.
@@ -138,6 +147,11 @@ void ConsoleSurface::ArmFaultTrap(TrapHandler handler) {
 void ConsoleSurface::DeliverFault(const Fault&) {
   if (faultActive_ || faultHandler_ == nullptr) return;
   faultActive_ = true;
+  // The interrupted work is abandoned, and so are the keys typed ahead for it:
+  // otherwise a burst behind the faulting key would end the fault screen
+  // before anyone could read it.
+  keys_.clear();
+  discardBeforeWait_ = true;
   faultHandler_(*this);
 }
 
@@ -169,6 +183,7 @@ void ConsoleSurface::Put(std::uint8_t code) {
 }
 
 void ConsoleSurface::PumpKeys() {
+  if (discardBeforeWait_) return;  // whatever waits now is discarded unread
   const std::size_t before = keys_.size();
   backend_.ReadKeys(keys_);
   if (keys_.size() == before || trapState_ == TrapState::kOff) return;

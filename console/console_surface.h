@@ -83,6 +83,7 @@ class ConsoleSurface {
   bool trapPending_ = false;
   TrapHandler faultHandler_ = nullptr;
   bool faultActive_ = false;
+  bool discardBeforeWait_ = false;  // a fault arose: drop the keys waiting at the next wait
   bool ended_ = false;
 };
 

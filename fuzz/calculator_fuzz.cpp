@@ -289,6 +289,12 @@ class CheckingBackend : public ConsoleBackend {
     TakeDeliveries();
   }
 
+  // A fault drops the keys typed ahead of its screen; the script goes on.
+  void DiscardInput() override {
+    ready_.clear();
+    deliveries_.clear();
+  }
+
   void Restore() noexcept override {
     if (++restores_ != 1) Fail("the console was given back twice", Screen());
     if (!SameCells(presented_.data(), Screen().data(), presented_.size())) {

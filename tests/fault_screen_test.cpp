@@ -65,11 +65,21 @@ TEST(FaultScreenTest, AnyKeyEndsTheWait) {
   }
 }
 
-TEST(FaultScreenTest, AKeyTypedBeforeTheFaultEndsTheWaitAtOnce) {
+// Keys typed ahead of the fault belonged to the abandoned work: they are
+// dropped once the message is shown, and only a key pressed after it ends the wait.
+TEST(FaultScreenTest, KeysTypedAheadOfTheFaultLeaveTheMessageUp) {
   ScreenHarness screen;
-  screen.backend().TypeAtOnce(ParseKeys("999^999=7"));
+  screen.backend().TypeAtOnce(ParseKeys("999^999=7+1q"));
+  screen.backend().TypeEach({"x"});
   EXPECT_TRUE(screen.Run());
-  EXPECT_EQ(screen.backend().waits(), 1) << "only the wait that brought the keys";
+  EXPECT_EQ(screen.backend().discards(), 1);
+  EXPECT_EQ(screen.backend().waits(), 2) << "the fault screen waited for the x";
+  const auto& frames = screen.backend().frames();
+  ASSERT_GE(frames.size(), 2u);
+  const ScreenModel& waiting = frames.end()[-2];
+  EXPECT_EQ(ModelText(waiting, 1, 1, 33), kMessage);
+  EXPECT_EQ(ModelText(waiting, 18, 42, 63), std::string(19, ' ') + "999") << "no 7 typed after";
+  EXPECT_TRUE(ScreenIsCleared(screen.console().model()));
 }
 
 TEST(FaultScreenTest, ConsoleFaultsReachTheSameScreen) {

@@ -28,6 +28,13 @@ void MemoryBackend::ReadKeys(std::deque<std::string>& keys) {
   ready_.clear();
 }
 
+// Keys that have arrived are gone; those still to be typed are not.
+void MemoryBackend::DiscardInput() {
+  ++discards_;
+  ready_.clear();
+  deliveries_.clear();
+}
+
 void MemoryBackend::WaitForInput() {
   ++waits_;
   if (batches_.empty()) throw ScriptExhausted();

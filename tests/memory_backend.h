@@ -32,12 +32,14 @@ class MemoryBackend : public ConsoleBackend {
   void Present(const ScreenModel& model) override;
   void ReadKeys(std::deque<std::string>& keys) override;
   void WaitForInput() override;
+  void DiscardInput() override;
   void Restore() noexcept override { ++restores_; }
 
   int reads() const { return reads_; }
   int presents() const { return presents_; }
   int waits() const { return waits_; }
   int restores() const { return restores_; }
+  int discards() const { return discards_; }
   const ScreenModel& presented() const { return presented_; }
   // Every model presented, in order: one per wait, so frame i follows the i-th key typed on its
   // own.
@@ -53,6 +55,7 @@ class MemoryBackend : public ConsoleBackend {
   int presents_ = 0;
   int waits_ = 0;
   int restores_ = 0;
+  int discards_ = 0;
 };
 
 }  // namespace talven::testing

@@ -251,36 +251,31 @@ INSTANTIATE_TEST_SUITE_P(Terms, UnusableTermTest,
 
 // --- Signals and hang-up ----------------------------------------------------
 
-class EndSignalTest : public ::testing::TestWithParam<int> {};
+// Every signal whose default action ends the process, from outside or from a
+// crash: the terminal is given back, then the program dies by that very
+// signal, so that a shell loop stops on it as on any other program.
+class TerminatingSignalTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(EndSignalTest, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
-  PtyHarness pty(Options("xterm-256color"));
-  ASSERT_TRUE(ShowsFace(pty));
-  pty.Kill(GetParam());
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(128 + GetParam())));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
-
-class CrashSignalTest : public ::testing::TestWithParam<int> {};
-
-// A crash still dies of its signal, but not before the terminal is back.
-TEST_P(CrashSignalTest, DiesOfTheSignalAfterGivingTheTerminalBack) {
+TEST_P(TerminatingSignalTest, GivesTheTerminalBackAndDiesByTheSignal) {
   PtyHarness pty(Options("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Kill(GetParam());
   const auto status = pty.WaitForExit();
-  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam()) << DescribeStatus(*status);
   EXPECT_TRUE(LeftTerminalAsFound(pty));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalTest,
-                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, TerminatingSignalTest,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                           SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                           SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGSEGV,
+                                           SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                           if (info.param == SIGRTMIN) return std::string("RTMIN");
+                           if (info.param == SIGRTMAX) return std::string("RTMAX");
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 class HangUpTest : public ::testing::TestWithParam<bool> {};
 
@@ -293,7 +288,10 @@ TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgramWithinASecond) {
   pty.CloseMaster();
   const auto status = pty.WaitForExit(milliseconds(1000));
   ASSERT_TRUE(status.has_value()) << "still running a second after the hang-up";
-  EXPECT_EQ(*status, ExitStatus(128 + SIGHUP)) << DescribeStatus(*status);
+  // The kernel's SIGHUP and the dead terminal race: either ends the program.
+  const bool diedOfHangUp = WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP;
+  EXPECT_TRUE(*status == ExitStatus(128 + SIGHUP) || (diedOfHangUp && !GetParam()))
+      << DescribeStatus(*status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HangUpTest, ::testing::Bool(), [](const auto& info) {

@@ -1,0 +1,283 @@
+#include "terminal/frame_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace talven {
+namespace {
+
+// Scrolling a region costs the region twice, the scroll and the colours
+// around it: some 45 bytes on the terminals that have it.
+constexpr std::size_t kScrollCost = 45;
+
+}  // namespace
+
+FrameEncoder::FrameEncoder(const TerminalCapabilities& capabilities, const ScreenLooks& looks,
+                           int restRow, int restColumn)
+    : capabilities_(capabilities),
+      looks_(looks),
+      moves_(capabilities),
+      restRow_(restRow - 1),
+      restColumn_(restColumn - 1) {}
+
+void FrameEncoder::Forget(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  forgotten_ = true;
+}
+
+std::string FrameEncoder::Frame(const ScreenModel& model) {
+  frame_.clear();
+  if (forgotten_) {
+    Repaint(model);
+  } else {
+    // A screen blank all over (the end, the fault screen cleared) is cleared at once.
+    const Cell blank = model[0];
+    const Look blankLook = looks_.LookOf(blank);
+    int top = 0;
+    int bottom = 0;
+    if (blank == Cell{} && !capabilities_.clearScreen.empty() && looks_.ErasesAs(blankLook) &&
+        std::all_of(model.begin(), model.end(), [blank](Cell cell) { return cell == blank; }) &&
+        std::count(shown_.begin(), shown_.end(), blank) < kRows * kColumns - kColumns) {
+      SetLook(blankLook);
+      frame_ += Expand(capabilities_.clearScreen);
+      cursorRow_ = cursorColumn_ = 0;
+      shown_ = model;
+    } else if (FindScroll(model, top, bottom)) {
+      Scroll(top, bottom);
+      DrawCells(model, shown_);
+    } else {
+      DrawCells(model, shown_);
+    }
+  }
+  shown_ = model;
+  MoveTo(restRow_, restColumn_);
+  return std::move(frame_);
+}
+
+std::string FrameEncoder::Notice(std::string_view notice) {
+  frame_.clear();
+  ClearAll();
+  const int width = std::min<int>(static_cast<int>(notice.size()), columns_);
+  MoveTo(rows_ / 2, (columns_ - width) / 2);
+  frame_.append(notice.substr(0, static_cast<std::size_t>(width)));
+  cursorRow_ = cursorColumn_ = -1;
+  forgotten_ = true;
+  return std::move(frame_);
+}
+
+// Attributes reset, then everything cleared in the terminal's own colours:
+// whatever was there, also beyond the model on a larger terminal, is gone.
+void FrameEncoder::ClearAll() {
+  frame_ += Expand(capabilities_.enableLineDrawing);
+  frame_ += Expand(capabilities_.resetAttributes);
+  lookKnown_ = false;
+  cursorRow_ = cursorColumn_ = -1;
+  if (!capabilities_.clearScreen.empty()) {
+    frame_ += Expand(capabilities_.clearScreen);
+    cursorRow_ = cursorColumn_ = 0;
+    return;
+  }
+  const std::string clearLine = Expand(capabilities_.clearToLineEnd);
+  for (int row = 0; row < rows_; ++row) {
+    MoveTo(row, 0);
+    if (!clearLine.empty()) {
+      frame_ += clearLine;
+    } else {
+      frame_.append(static_cast<std::size_t>(columns_), ' ');
+      cursorRow_ = cursorColumn_ = -1;
+    }
+  }
+}
+
+// Every cell of the model, blanks included, over a cleared screen.
+void FrameEncoder::Repaint(const ScreenModel& model) {
+  ClearAll();
+  const bool bottomRightScrolls = capabilities_.autoMargins && !capabilities_.lateWrap &&
+                                  rows_ == kRows && columns_ == kColumns;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      // Writing there would scroll the whole screen up.
+      if (bottomRightScrolls && row == kRows - 1 && column == kColumns - 1) continue;
+      const Cell cell = model[row * kColumns + column];
+      MoveTo(row, column);
+      SetLook(looks_.LookOf(cell));
+      Put(looks_.GlyphOf(cell.code));
+    }
+  }
+  forgotten_ = false;
+}
+
+void FrameEncoder::Put(const Glyph& glyph) {
+  frame_.append(glyph.bytes.data(), glyph.length);
+  // In the last column the cursor waits at the margin or wraps: either way
+  // the next move starts from nowhere known.
+  if (++cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;
+}
+
+// Appends the cells of `model` that differ from `before` to the frame.
+void FrameEncoder::DrawCells(const ScreenModel& model, const ScreenModel& before) {
+  const bool bottomRightScrolls = capabilities_.autoMargins && !capabilities_.lateWrap &&
+                                  rows_ == kRows && columns_ == kColumns;
+  static_assert(sizeof(Cell) == 3, "rows are compared as bytes");
+  for (int row = 0; row < kRows; ++row) {
+    const int first = row * kColumns;
+    // Most rows of most frames have not changed.
+    if (std::memcmp(&model[first], &before[first], kColumns * sizeof(Cell)) == 0) continue;
+    for (int column = 0; column < kColumns; ++column) {
+      const Cell cell = model[first + column];
+      if (cell == before[first + column]) continue;
+      if (bottomRightScrolls && row == kRows - 1 && column == kColumns - 1) continue;
+      const Look look = looks_.LookOf(cell);
+      const Glyph& glyph = looks_.GlyphOf(cell.code);
+      if (glyph.blank && looks_.ErasesAs(look) && !capabilities_.eraseCharacters.empty()) {
+        // The run of this blank to erase at once. It may take in cells that
+        // are that very blank already: erasing sends none of them.
+        int last = column;
+        for (int c = column + 1; c < kColumns && model[first + c] == cell; ++c) {
+          if (before[first + c] != cell) last = c;
+        }
+        const int count = last - column + 1;
+        if (count > 1 && ErasingIsShorter(model, before, row, column, count)) {
+          MoveTo(row, column);
+          SetLook(look);
+          frame_ += moves_.EraseCharacters(count);
+          column = last;
+          continue;
+        }
+      }
+      MoveTo(row, column);
+      SetLook(look);
+      Put(glyph);
+    }
+  }
+}
+
+// What redrawing a row showing `was` as `now` sends, roughly: the changed
+// characters, and `perRun` bytes to move to each run of them.
+std::size_t FrameEncoder::RedrawLength(const Cell* now, const Cell* was, std::size_t perRun) const {
+  std::size_t length = 0;
+  bool inRun = false;
+  for (int column = 0; column < kColumns; ++column) {
+    const bool changed = now[column] != was[column];
+    if (changed && !inRun) length += perRun;
+    if (changed) length += looks_.GlyphOf(now[column].code).length;
+    inRun = changed;
+  }
+  return length;
+}
+
+// Rows that moved up a line (the tape after an operator key) can be scrolled
+// there rather than redrawn: of the runs of rows that each show what the row
+// below them showed, from `top` to `bottom`, the one where scrolling spares
+// the most. Only where the line scrolled in comes out blank, light grey on black.
+bool FrameEncoder::FindScroll(const ScreenModel& model, int& top, int& bottom) {
+  if (capabilities_.scrollRegion.empty() || capabilities_.scrollForward.empty() ||
+      !looks_.ErasesAs(looks_.LookOf(Cell{}))) {
+    return false;
+  }
+  auto same = [](const ScreenModel& a, int rowA, const ScreenModel& b, int rowB) {
+    return std::memcmp(&a[rowA * kColumns], &b[rowB * kColumns], kColumns * sizeof(Cell)) == 0;
+  };
+  static const std::array<Cell, kColumns> kBlankRow{};
+  std::size_t mostSpared = 0;
+  for (int first = 0; first < kRows - 1;) {
+    int end = first;
+    int moved = 0;  // rows that changed, by moving up
+    for (; end < kRows - 1 && same(model, end, shown_, end + 1); ++end) {
+      if (!same(model, end, shown_, end)) ++moved;
+    }
+    if (moved >= 2) {
+      std::size_t redrawing = 0;
+      for (int row = first; row <= end; ++row) {
+        redrawing += RedrawLength(&model[row * kColumns], &shown_[row * kColumns], 3);
+      }
+      const std::size_t scrolling =
+          kScrollCost + RedrawLength(&model[end * kColumns], kBlankRow.data(), 5);
+      if (redrawing > scrolling + mostSpared) {
+        top = first;
+        bottom = end;
+        mostSpared = redrawing - scrolling;
+      }
+    }
+    first = end + 1;
+  }
+  return mostSpared > 0;
+}
+
+// Scrolls rows top to bottom up a line, and what the terminal shows with them.
+void FrameEncoder::Scroll(int top, int bottom) {
+  SetLook(looks_.LookOf(Cell{}));
+  frame_ += moves_.ScrollRegion(top, bottom);
+  cursorRow_ = cursorColumn_ = -1;  // setting the region moves the cursor home
+  MoveTo(bottom, 0);
+  frame_ += Expand(capabilities_.scrollForward);
+  frame_ += moves_.ScrollRegion(0, rows_ - 1);
+  cursorRow_ = cursorColumn_ = -1;
+  std::copy(shown_.begin() + (top + 1) * kColumns, shown_.begin() + (bottom + 1) * kColumns,
+            shown_.begin() + top * kColumns);
+  std::fill_n(shown_.begin() + bottom * kColumns, kColumns, Cell{});
+}
+
+// Whether erasing `count` cells from `column` (the cursor stays) and moving on
+// to the next change in the row is shorter than writing the changed ones as spaces.
+bool FrameEncoder::ErasingIsShorter(const ScreenModel& model, const ScreenModel& before, int row,
+                                    int column, int count) {
+  const int first = row * kColumns;
+  const int end = column + count;
+  int next = end;
+  while (next < kColumns && model[first + next] == before[first + next]) ++next;
+  std::size_t erasing = moves_.EraseCharacters(count).size();
+  if (next < kColumns) erasing += moves_.Length(row, column, row, next);
+  // Written instead: a byte for each changed cell and at least one to move
+  // over each gap of cells already blank. Most runs are settled by that.
+  std::size_t changed = 0;
+  std::size_t gaps = 0;
+  for (int c = column; c < end; ++c) {
+    if (model[first + c] != before[first + c]) {
+      ++changed;
+    } else if (model[first + c - 1] != before[first + c - 1]) {
+      ++gaps;
+    }
+  }
+  if (erasing < changed + gaps) return true;
+  std::size_t writing = 0;
+  int at = column;
+  for (int c = column; c < end; ++c) {
+    if (model[first + c] == before[first + c]) continue;
+    writing += moves_.Length(row, at, row, c) + 1;
+    at = c + 1;
+  }
+  if (next < kColumns) writing += moves_.Length(row, at, row, next);
+  return erasing < writing;
+}
+
+void FrameEncoder::MoveTo(int row, int column) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  // Not every terminal moves safely with attributes on, and none is known to
+  // with the line-drawing set selected.
+  if (lookKnown_ && (look_.lineDrawing ||
+                     (!capabilities_.movesKeepAttributes && (look_.bold || look_.reverse)))) {
+    Look plain = look_;
+    plain.bold = plain.reverse = plain.lineDrawing = false;
+    SetLook(plain);
+  }
+  moves_.Append(frame_, cursorRow_, cursorColumn_, row, column);
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+// Each change of look is worked out once and kept.
+void FrameEncoder::SetLook(const Look& look) {
+  if (lookKnown_ && look == look_) return;
+  const std::uint32_t key = lookKnown_ ? (std::uint32_t{look_.Key()} << 16 | look.Key())
+                                       : (std::uint32_t{0xFFFF} << 16 | look.Key());
+  auto [change, added] = lookChanges_.try_emplace(key);
+  if (added) change->second = looks_.Change(lookKnown_ ? &look_ : nullptr, look);
+  frame_ += change->second;
+  look_ = look;
+  lookKnown_ = true;
+}
+
+}  // namespace talven
