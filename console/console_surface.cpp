@@ -85,11 +85,12 @@ std::string ConsoleSurface::PollKey() {
 
 void ConsoleSurface::WaitForInput() {
   if (discardBeforeWait_) {
-    // The fault message is on screen now: only a key pressed from here on ends its wait.
+    // Everything typed up to now goes, then the message is shown: only a key
+    // pressed once it is on screen ends the wait.
     discardBeforeWait_ = false;
-    backend_.Present(model_);
     backend_.DiscardInput();
     keys_.clear();
+    backend_.Present(model_);
     backend_.WaitForInput();
     return;
   }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/session.h"
+
 namespace talven {
 namespace {
 
@@ -147,7 +149,7 @@ void InputReader::Wait() {
 }
 
 void InputReader::Discard() {
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  DiscardPendingInput();
   decoded_.clear();
   decoder_ = freshDecoder_;
   inputReady_ = false;

@@ -65,7 +65,8 @@ void OnContinue(int) {
 void OnCrash(int signal) {
   if (gEmergencyLength > 0 && write(STDOUT_FILENO, gEmergencyBytes, gEmergencyLength) < 0) {
   }
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &gShellModes);
+  DiscardPendingInput();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &gShellModes);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -118,6 +119,23 @@ int EnvironmentNumber(const char* name) {
 }
 
 }  // namespace
+
+// A flush empties only the line discipline's buffer; what the terminal queued
+// behind it (the rest of a big paste) moves in as soon as there is room. So
+// the flushing goes on, reading away what moves in, until the terminal has
+// been quiet for a moment; bounded, so that an endless stream cannot hold
+// the program up.
+void DiscardPendingInput() noexcept {
+  constexpr int kQuietMs = 2;
+  constexpr int kMostRounds = 64;
+  for (int round = 0; round < kMostRounds; ++round) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, kQuietMs) <= 0 || (input.revents & POLLIN) == 0) return;
+    char sink[4096];
+    if (read(STDIN_FILENO, sink, sizeof sink) <= 0) return;
+  }
+}
 
 std::unique_ptr<TerminalSession> TerminalSession::Open(const TerminalCapabilities& capabilities,
                                                        std::string& error) {
@@ -216,7 +234,8 @@ void TerminalSession::GiveBack() noexcept {
   taken_ = false;
   Write(giveBackBytes_);
   // Bytes typed or pasted ahead would otherwise go to the shell, which runs them.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &gShellModes);
+  DiscardPendingInput();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &gShellModes);
 }
 
 void TerminalSession::Close() noexcept {

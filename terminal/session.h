@@ -31,6 +31,9 @@ struct TerminalSize {
   int columns = 0;
 };
 
+// Drops every byte typed at the terminal that nobody has read yet. Async-signal-safe.
+void DiscardPendingInput() noexcept;
+
 class TerminalSession {
  public:
   // Reads the modes of the terminal on standard input, makes the self-pipe

@@ -121,6 +121,49 @@ bool AsleepInPoll(pid_t pid) {
   return number == SYS_ppoll;
 }
 
+// Taking the terminal's foreground from the background raises SIGTTOU.
+void SetForeground(pid_t group) {
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(STDIN_FILENO, group);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The child of the harness as a shell with job control: the program runs as
+// a foreground job; when it stops, the shell says so and puts it back in the
+// foreground at once. Ends as the program ended. Only async-signal-safe calls.
+[[noreturn]] void RunAsShellJob(char* const argv[], char* const envp[]) {
+  const pid_t job = fork();
+  if (job < 0) _exit(125);
+  if (job == 0) {
+    setpgid(0, 0);
+    SetForeground(getpid());
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  setpgid(job, job);
+  SetForeground(job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(124);
+    if (WIFSTOPPED(status)) {
+      SetForeground(getpgrp());
+      const char notice[] = "\r\n[1]+  Stopped  talven\r\n";
+      if (write(STDOUT_FILENO, notice, sizeof notice - 1) < 0) _exit(123);
+      SetForeground(job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+    _exit(122);
+  }
+}
+
 }  // namespace
 
 bool TerminfoInstalled(std::string_view term) {
@@ -145,13 +188,21 @@ int CellColours::PcBackground() const {
 
 PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  if (options.reportsSize) {
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+  }
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (options.adjustModes) {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    options.adjustModes(modes);
+    tcsetattr(slave_, TCSANOW, &modes);
+  }
   tcgetattr(slave_, &initialTermios_);
 
   std::vector<std::string> argvStrings{options.program};
@@ -166,6 +217,7 @@ PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns
     PrepareChild(options.ignoredSignals);
     // A new session with the slave as controlling terminal on 0, 1 and 2.
     if (login_tty(slave_) != 0) _exit(126);
+    if (options.asShellJob) RunAsShellJob(argv.data(), envp.data());
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -184,6 +236,7 @@ PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns
   vterm_screen_set_callbacks(screen_, &kCallbacks, &modes_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, options.shownBefore.data(), options.shownBefore.size());
 }
 
 PtyHarness::~PtyHarness() {
@@ -344,6 +397,17 @@ CellColours PtyHarness::Colours(int row, int column) const {
 
 void PtyHarness::ClearScreen() {
   vterm_input_write(vterm_, "\x1b[2J", 4);
+}
+
+void PtyHarness::WriteFromOutside(std::string_view bytes) {
+  Drain();  // what the program wrote so far lands first
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+int PtyHarness::PendingInput() const {
+  int count = 0;
+  if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
+  return count;
 }
 
 void PtyHarness::Resize(int rows, int columns) {

@@ -35,7 +35,21 @@ struct PtyOptions {
   int columns = 80;
   // Started with these signals ignored, as nohup or a background job would.
   std::vector<int> ignoredSignals;
+  // What the terminal shows before the program starts: output of whatever ran before.
+  std::string shownBefore;
+  // The size the terminal reports: false for 0x0, as a serial line does.
+  bool reportsSize = true;
+  // Changes to the terminal's modes before the program starts.
+  std::function<void(termios&)> adjustModes;
+  // Run as a job of a small shell: the program gets a process group of its
+  // own in the foreground, and when it stops the shell writes kStoppedNotice
+  // and brings it back to the foreground at once, as `fg` would. Only the
+  // keys, the screen and the exit status are meant to be used then.
+  bool asShellJob = false;
 };
+
+// What the shell of PtyOptions::asShellJob writes when its job stops.
+inline constexpr std::string_view kStoppedNotice = "[1]+  Stopped  talven";
 
 // A cell's colours as the terminal holds them.
 struct CellColours {
@@ -103,6 +117,12 @@ class PtyHarness {
 
   // Forgets what the screen shows, as if another program had drawn over it.
   void ClearScreen();
+  // Shows `bytes` on the screen as if another program (a background job)
+  // had written them to the terminal.
+  void WriteFromOutside(std::string_view bytes);
+  // Bytes typed at the terminal that nobody has read yet: what the shell
+  // would read next.
+  int PendingInput() const;
 
   // Changes the terminal's size, as a user resizing the window does.
   void Resize(int rows, int columns);

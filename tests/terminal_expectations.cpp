@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "console/cp437.h"
+
 namespace talven {
 
 ::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus) {
@@ -24,6 +26,33 @@ namespace talven {
   if (!pty.CursorVisible()) return ::testing::AssertionFailure() << "cursor left hidden";
   if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
   return ::testing::AssertionSuccess();
+}
+
+std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
+  for (int row = 1; row <= pty.rows(); ++row) {
+    for (int column = 1; column <= pty.columns(); ++column) {
+      const bool inModel = row <= kRows && column <= kColumns;
+      const Cell cell = inModel ? model[CellIndex(row, column)] : Cell{};
+      const std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
+      const CellColours shown = pty.Colours(row, column);
+      const bool sameText = pty.Text(row, column, 1) == text;
+      // Beyond the model only blankness counts, in whatever background.
+      const bool sameColours = !inModel || (shown.PcForeground() == cell.foreground &&
+                                            shown.PcBackground() == cell.background);
+      if (!sameText || !sameColours) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
+               pty.Text(row, column, 1) + "| " + std::to_string(shown.PcForeground()) + "/" +
+               std::to_string(shown.PcBackground()) + ", expected |" + text + "| " +
+               std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
+               "\nscreen:\n" + pty.Screen();
+      }
+    }
+  }
+  return {};
+}
+
+bool ShowsModel(const PtyHarness& pty, const ScreenModel& model) {
+  return FirstDifference(pty, model).empty();
 }
 
 std::string AsLineDrawing(std::string_view text) {

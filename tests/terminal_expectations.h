@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/screen_model.h"
 #include "tests/pty_harness.h"
 
 namespace talven {
@@ -21,6 +22,12 @@ constexpr int ExitStatus(int code) {
 // What every way out must leave behind: the modes as they were, the cursor
 // shown, the normal screen back.
 ::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty);
+
+// The model's 80x25 cells, each with its text and PC colours, in the top
+// left corner of the terminal, and every cell beyond them blank.
+bool ShowsModel(const PtyHarness& pty, const ScreenModel& model);
+// The first cell that differs, for a failure message.
+std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model);
 
 // Without a UTF-8 locale the frame comes from the line-drawing set: single
 // lines for the double ones, cell for cell where the Unicode frame would be.
