@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace talven {
 namespace {

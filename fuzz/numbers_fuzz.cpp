@@ -26,7 +26,7 @@
 
 #include "calc/parse_entry.h"
 #include "console/fault.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "view/number_format.h"
 
 namespace talven {

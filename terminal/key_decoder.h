@@ -1,5 +1,7 @@
-// Turns the bytes a terminal sends into key texts (see keys.h), whatever the
-// terminal type claims: every common terminal's forms are accepted.
+// Turns the bytes a terminal sends into key texts, whatever the terminal type
+// claims: every common terminal's forms are accepted. A key text is one
+// character for an ordinary key, or code 0 then the PC scan code for an
+// extended key, as the console's key poll returns them.
 //
 // Pure: bytes and their arrival times in, keys out. The caller owns the clock.
 //

@@ -1,9 +1,7 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
-
-#include "console/keys.h"
 
 namespace talven {
 namespace {
@@ -94,8 +92,9 @@ Key CharKey(char c) {
   return {Key::Kind::kChar, static_cast<unsigned char>(c)};
 }
 
+// An extended key's text: code 0, then the PC scan code.
 void PushCode(std::uint8_t code, std::vector<std::string>& keys) {
-  keys.push_back(ExtendedKey(code));
+  keys.push_back(std::string{'\0', static_cast<char>(code)});
 }
 
 void PushAlt(unsigned char byte, std::vector<std::string>& keys) {
