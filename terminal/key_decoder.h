@@ -53,7 +53,7 @@ class KeyDecoder {
   void Feed(std::string_view bytes, Clock::time_point now, std::vector<std::string>& keys);
 
   // Lets time pass with no input: completes a lone Esc or swallows an
-  // unfinished sequence whose escape delay ran out by `now`.
+  // unfinished sequence or string whose escape delay ran out by `now`.
   void Tick(Clock::time_point now, std::vector<std::string>& keys);
 
   // When bytes are held back waiting for more, the time at which Tick decides them.
