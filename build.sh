@@ -35,8 +35,9 @@ need() {
   fi
 }
 
+# The end-to-end tests run under terminal types from all three terminfo packages.
 base="cmake make g++ pkg-config libncurses-dev"
-testing="libgtest-dev libvterm-dev ncurses-base"
+testing="libgtest-dev libvterm-dev ncurses-base ncurses-term kitty-terminfo"
 
 configure() {  # build-dir, extra cmake options
   dir=$1; shift

@@ -5,9 +5,11 @@
 //   1  the same, the rest mapped onto the characters an entry can hold
 //   2  FormatDecimal and FormatHex of the double in the next 8 bytes
 //   3  the same, the double read from the rest as text by strtod
-//   4  KeyDecoder: a dialect byte, then chunks of a header byte (payload length
-//      in the low 4 bits, 0 for a tick; time since the last chunk in steps of
-//      10 ms in the high 4 bits) and the payload
+//   4  KeyDecoder: a byte for the dialect (modulo 3) and the escape delay (the
+//      rest of its value divided by 3, modulo 4: 50, 0, 10 or 200 ms), then
+//      chunks of a header byte (payload length in the low 4 bits, 0 for a
+//      tick; time since the last chunk in steps of 10 ms in the high 4 bits)
+//      and the payload
 // Any violation aborts with the reason.
 #include <algorithm>
 #include <cfenv>
@@ -26,7 +28,7 @@
 
 #include "calc/parse_entry.h"
 #include "console/fault.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "view/number_format.h"
 
 namespace talven {
@@ -294,11 +296,16 @@ void CheckKey(const std::string& key, std::string_view input) {
 
 void CheckDecoder(std::string_view data, std::string_view input) {
   if (data.empty()) return;
-  const auto dialect = static_cast<KeyDialect>(static_cast<unsigned char>(data[0]) % 3);
+  const auto setup = static_cast<unsigned char>(data[0]);
+  const auto dialect = static_cast<KeyDialect>(setup % 3);
+  constexpr std::chrono::milliseconds kDelays[] = {
+      KeyDecoder::kDefaultEscapeDelay, std::chrono::milliseconds(0), std::chrono::milliseconds(10),
+      std::chrono::milliseconds(200)};
+  const std::chrono::milliseconds delay = kDelays[setup / 3 % 4];
   data.remove_prefix(1);
   using Clock = KeyDecoder::Clock;
-  KeyDecoder decoder(dialect);
-  KeyDecoder sameTime(dialect);
+  KeyDecoder decoder(dialect, delay);
+  KeyDecoder sameTime(dialect, delay);
   std::vector<std::string> keys;
   std::vector<std::string> sameTimeKeys;
   std::string bytes;
@@ -317,22 +324,43 @@ void CheckDecoder(std::string_view data, std::string_view input) {
       sameTime.Feed(chunk, start, sameTimeKeys);
       bytes += chunk;
     }
-    // Whatever is still held is decided later than now.
+    // Whatever is still held is decided later than now (with no delay, now).
     const auto deadline = decoder.Deadline();
-    Check(!deadline || *deadline > now, "a deadline that has already passed", input);
+    Check(!deadline || *deadline > now || (delay.count() == 0 && *deadline == now),
+          "a deadline that has already passed", input);
   }
   decoder.Tick(now + std::chrono::seconds(1), keys);
   Check(!decoder.Deadline(), "bytes still held long after the last one", input);
   for (const std::string& key : keys) CheckKey(key, input);
 
-  // Without time passing, how the bytes were split cannot matter.
-  KeyDecoder whole(dialect);
+  // Without time passing, how the bytes were split cannot matter (with no
+  // delay at all, only bytes read together belong together).
+  KeyDecoder whole(dialect, delay);
   std::vector<std::string> wholeKeys;
   whole.Feed(bytes, start, wholeKeys);
   whole.Tick(start + std::chrono::seconds(1), wholeKeys);
   sameTime.Tick(start + std::chrono::seconds(1), sameTimeKeys);
-  Check(wholeKeys == sameTimeKeys, "the keys depend on how the bytes were split", input);
+  if (delay.count() > 0) {
+    Check(wholeKeys == sameTimeKeys, "the keys depend on how the bytes were split", input);
+  }
   for (const std::string& key : wholeKeys) CheckKey(key, input);
+
+  // A control string swallows whatever text it holds, and an X10 mouse report
+  // any three bytes; the key after either still comes out.
+  auto decodesToPlus = [dialect, delay, start](const std::string& report) {
+    KeyDecoder decoder(dialect, delay);
+    std::vector<std::string> keys;
+    decoder.Feed(report + "+", start, keys);
+    return keys == std::vector<std::string>{"+"};
+  };
+  std::string text;
+  for (const char c : bytes) {
+    if (c != '\x1b' && c != '\a' && c != '\x9c') text += c;
+  }
+  Check(decodesToPlus("\x1b]" + text + "\x1b\\"), "a control string's text made a key", input);
+  if (bytes.size() >= 3) {
+    Check(decodesToPlus("\x1b[M" + bytes.substr(0, 3)), "an X10 mouse report made a key", input);
+  }
 
   // With no ESC, nothing is a sequence: every printable character is its own key, in order.
   if (bytes.find('\x1b') == std::string::npos) {

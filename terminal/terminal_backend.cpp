@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "terminal/capabilities.h"
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
@@ -181,7 +181,9 @@ std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
   }
   auto session = TerminalSession::Open(*capabilities, error);
   if (!session) return nullptr;
-  KeyDecoder decoder(DialectOf(term));
+  // ESCDELAY, as ncurses programs honour it: slow links need a longer wait
+  // before a lone ESC counts as the Esc key.
+  KeyDecoder decoder(DialectOf(term), ParseEscDelay(std::getenv("ESCDELAY")));
   return std::make_unique<TerminalBackend>(std::move(capabilities), LocaleIsUtf8(), options,
                                            std::move(session), std::move(decoder));
 }

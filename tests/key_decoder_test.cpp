@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +235,7 @@ TEST(KeyDecoderTest, DecodesEachTerminalFamily) {
     KeyDecoder decoder(c.dialect);
     Keys keys;
     decoder.Feed(c.bytes, kT0, keys);
-    decoder.Tick(kT0 + KeyDecoder::kEscapeDelay, keys);
+    decoder.Tick(kT0 + KeyDecoder::kDefaultEscapeDelay, keys);
     EXPECT_EQ(Show(keys), Show(c.expected));
   }
 }
@@ -325,6 +325,206 @@ TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
     decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
     EXPECT_EQ(Show(keys), Show(c.expected));
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  }
+}
+
+// The keys of `bytes` fed at one moment whole, in two Feeds split at every
+// byte, and one byte per Feed; fails unless every way gives the same keys.
+std::string DecodeEveryWay(std::string_view bytes) {
+  auto decode = [](const std::vector<std::string_view>& pieces) {
+    KeyDecoder decoder;
+    Keys keys;
+    for (const std::string_view piece : pieces) decoder.Feed(piece, kT0, keys);
+    decoder.Tick(kT0 + KeyDecoder::kDefaultEscapeDelay, keys);
+    EXPECT_EQ(decoder.Deadline(), std::nullopt);
+    return Show(keys);
+  };
+  const std::string whole = decode({bytes});
+  for (std::size_t at = 1; at < bytes.size(); ++at) {
+    EXPECT_EQ(decode({bytes.substr(0, at), bytes.substr(at)}), whole) << "split at " << at;
+  }
+  std::vector<std::string_view> bytewise;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytewise.push_back(bytes.substr(i, 1));
+  EXPECT_EQ(decode(bytewise), whole) << "one byte per Feed";
+  return whole;
+}
+
+struct SilentCase {
+  const char* name;
+  std::string_view bytes;
+};
+
+// Replies and reports whose bytes look like keys; each must produce none.
+const SilentCase kSilentCases[] = {
+    {"OSC 11 colour reply, ST", "\033]11;rgb:0000/0000/0000\033\\"},
+    {"OSC 11 colour reply, BEL", "\033]11;rgb:ffff/ffff/ffff\a"},
+    {"OSC 52 clipboard reply", "\033]52;c;MTIrMz0=\a"},
+    {"OSC title with UTF-8 holding 9C", "\033]l\xc4\x9c 12+3 \xe2\x82\x9c\033\\"},
+    {"OSC empty", "\033]\a"},
+    {"DCS DECRQSS reply", "\033P1$r0;1m\033\\"},
+    {"DCS XTGETTCAP reply", "\033P1+r544e=787465726d\033\\"},
+    {"DCS ended by BEL", "\033P1$r2 q\a"},
+    {"APC kitty graphics reply", "\033_Gi=31;OK\033\\"},
+    {"PM", "\033^12+34=\033\\"},
+    {"SOS", "\033X5*6/7\033\\"},
+    {"OSC, 8-bit ST", "\033]11;rgb:0/0/0\x9c"},
+    {"DCS, 8-bit ST", "\033P1$r0m\x9c"},
+    {"8-bit ST after a whole UTF-8 character", "\033]2;\xc3\xa9\x9c"},
+    {"X10 mouse press", "\033[M !!"},
+    {"X10 mouse release at 21,11", "\033[M#5+"},
+    {"X10 mouse wheel, high bytes", "\033[M`\xff\x80"},
+    {"X10 mouse whose bytes look like Up", "\033[M\033[A"},
+    {"X10 mouse whose bytes are controls", "\033[M\r\x7f\n"},
+    {"SGR mouse press", "\033[<0;12;5M"},
+    {"SGR mouse release", "\033[<0;12;5m"},
+    {"SGR mouse wheel far out", "\033[<65;1234;567M"},
+    {"urxvt mouse", "\033[32;12;5M"},
+    {"focus in", "\033[I"},
+    {"focus out", "\033[O"},
+    {"paste start marker", "\033[200~"},
+    {"paste end marker", "\033[201~"},
+};
+
+TEST(KeyDecoderTest, TerminalStringsAndReportsAreNoKeys) {
+  for (const SilentCase& c : kSilentCases) {
+    SCOPED_TRACE(c.name);
+    // The key after the report is a sequence: what ends the report must not
+    // take its ESC.
+    const std::string bytes = "7" + std::string{c.bytes} + "\033[A+";
+    EXPECT_EQ(DecodeEveryWay(bytes), Show({"7", X(kUp), "+"}));
+  }
+}
+
+struct ExpectedCase {
+  const char* name;
+  std::string_view bytes;
+  Keys expected;
+};
+
+const ExpectedCase kStringEndCases[] = {
+    // 0x9C ends a string only where no UTF-8 character can hold it.
+    {"8-bit ST alone", "\033]2;\x9c*", {"*"}},
+    {"9C inside C4 9C is text", "\033]2;\xc4\x9c+\x9c*", {"*"}},
+    {"9C inside a 3-byte character is text", "\033]2;\xe2\x82\x9c+\x9c*", {"*"}},
+    {"9C inside a 4-byte character is text", "\033]2;\xf0\x9f\x9c\x9c+\x9c*", {"*"}},
+    {"9C after ED is text", "\033]2;\xed\x9c\x9c+\x9c*", {"*"}},
+    {"9C cannot follow E0", "\033]2;\xe0\x9c*", {"*"}},
+    {"9C cannot follow F4", "\033]2;\xf4\x9c*", {"*"}},
+    {"9C after a stray continuation byte", "\033]2;\x80\x9c*", {"*"}},
+    {"9C after a broken character", "\033]2;\xc4z\x9c*", {"*"}},
+    {"BEL inside a character still ends", "\033]2;\xe2\a5", {"5"}},
+    // ESC and anything but a backslash cuts the string; the ESC starts afresh.
+    {"string cut by a key sequence", "\033]0;title\033OP+", {X(kF1), "+"}},
+    {"string cut by Alt+q", "\033P1$r\033q", {X(kAltQ)}},
+    {"Esc, then a reply in the same read", "\033\033]11;rgb:0/0/0\a5", {"\033", "5"}},
+    {"Esc after a reply is Esc", "\033]11;rgb:0/0/0\033\\\033", {"\033"}},
+    // Alt with a string introducer and nothing after it, as ESC O alone is Alt+O.
+    {"ESC P alone is Alt+P", "\033P", {X(25)}},
+    {"ESC X alone is Alt+X", "\033X", {X(45)}},
+    {"ESC ] alone has no key", "\033]", {}},
+};
+
+TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
+  for (const ExpectedCase& c : kStringEndCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
+  }
+}
+
+TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {
+  // 4 MiB of text that would type digits and operators, in 4 KiB reads 10 ms
+  // apart: far longer than the escape delay in all, never a pause that long.
+  std::string chunk;
+  while (chunk.size() < 4096) chunk += "0123456789+-*/=;";
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("1\033]52;c;", kT0, keys);
+  auto now = kT0;
+  for (int i = 0; i < 1024; ++i) decoder.Feed(chunk, now += milliseconds(10), keys);
+  decoder.Feed("\033\\2", now += milliseconds(10), keys);
+  EXPECT_EQ(Show(keys), Show({"1", "2"}));
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+}
+
+const TimedCase kUnfinishedCases[] = {
+    {"unfinished OSC given up at the delay", {{0, "\033]11;rgb:0000"}}, 50, {}},
+    {"a key after a given-up string is typed", {{0, "\033]11;rgb"}, {50, "5"}}, 50, {"5"}},
+    {"string held across reads inside the delay",
+     {{0, "\033]11;"}, {49, "rgb:0/0/0"}, {98, "\033"}, {147, "\\5"}},
+     147,
+     {"5"}},
+    {"the rest after the pause is typed",
+     {{0, "\033]11;rgb"}, {50, ":0/0\a"}},
+     50,
+     {":", "0", "/", "0", "\a"}},
+    {"unfinished X10 report given up", {{0, "\033[M "}, {50, "5"}}, 50, {"5"}},
+    {"ESC P then a slow key is Alt+P, key", {{0, "\033P"}, {50, "5"}}, 50, {X(25), "5"}},
+};
+
+TEST(KeyDecoderTest, UnfinishedStringIsGivenUpAfterTheDelay) {
+  for (const TimedCase& c : kUnfinishedCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Keys keys;
+    for (const Arrival& a : c.arrivals) {
+      decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
+    }
+    // Still held one tick before the deadline.
+    if (const auto deadline = decoder.Deadline()) {
+      decoder.Tick(*deadline - milliseconds(1), keys);
+      EXPECT_NE(decoder.Deadline(), std::nullopt);
+    }
+    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
+    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  }
+}
+
+TEST(KeyDecoderTest, EscDelayComesFromTheEnvironmentText) {
+  const struct {
+    const char* text;
+    int ms;
+  } cases[] = {
+      {nullptr, 50},    {"", 50},         {"0", 0},
+      {"25", 25},       {"1000", 1000},   {"007", 7},
+      {"60000", 60000}, {"60001", 60000}, {"99999999999999999999999999", 60000},
+      {"abc", 50},      {"-5", 50},       {"+25", 50},
+      {" 25", 50},      {"25ms", 50},     {"2.5", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    EXPECT_EQ(ParseEscDelay(c.text), milliseconds(c.ms));
+  }
+}
+
+TEST(KeyDecoderTest, EscAndAltMeetAtTheChosenDelay) {
+  struct {
+    int delayMs;
+    std::vector<Arrival> arrivals;
+    Keys expected;
+  } cases[] = {
+      {200, {{0, "\033"}, {199, "q"}}, {X(kAltQ)}},
+      {200, {{0, "\033"}, {200, "q"}}, {"\033", "q"}},
+      {200, {{0, "\033"}, {150, "OP"}}, {X(kF1)}},
+      {200, {{0, "\033]11;"}, {199, "rgb:0/0/0\a"}}, {}},
+      {10, {{0, "\033"}, {10, "OP"}}, {"\033", "O", "P"}},
+      // With no delay only bytes read together make one key.
+      {0, {{0, "\033q\033OP"}}, {X(kAltQ), X(kF1)}},
+      {0, {{0, "\033"}, {0, "q"}}, {"\033", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delayMs << " ms, " << Show(c.expected));
+    KeyDecoder decoder(KeyDialect::kStandard, milliseconds(c.delayMs));
+    Keys keys;
+    for (const Arrival& a : c.arrivals) {
+      decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
+    }
+    const int lastMs = c.arrivals.back().ms;
+    if (decoder.Deadline()) {
+      EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(lastMs + c.delayMs));
+    }
+    decoder.Tick(kT0 + milliseconds(lastMs + c.delayMs), keys);
+    EXPECT_EQ(Show(keys), Show(c.expected));
   }
 }
 

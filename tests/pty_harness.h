@@ -183,7 +183,7 @@ PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::s
                             std::chrono::milliseconds within = PtyHarness::kDeadline);
 
 // Whether the terminfo entry exists. Entries beyond the basic set come from
-// extra packages (ncurses-term, kitty-terminfo) that a build machine may lack.
+// ncurses-term and kitty-terminfo, which the test command installs.
 bool TerminfoInstalled(std::string_view term);
 
 // Terminal modes the way `stty -g` prints them, and their comparison.

@@ -123,7 +123,7 @@ class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameTest, TerminalShowsTheModelAfterEveryKey) {
   const FrameCase& param = GetParam();
-  if (!TerminfoInstalled(param.term)) GTEST_SKIP() << "no terminfo entry for " << param.term;
+  ASSERT_TRUE(TerminfoInstalled(param.term)) << "no terminfo entry for " << param.term;
   const std::vector<Key> keys = Script(param.f1);
   const std::vector<ScreenModel> screens = Expected(keys);
   ASSERT_EQ(screens.size(), keys.size() + 1);

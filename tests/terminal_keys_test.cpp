@@ -240,7 +240,7 @@ class TerminalKeyTest : public ::testing::TestWithParam<TermKeyCase> {};
 TEST_P(TerminalKeyTest, HasItsEffect) {
   const std::string& term = GetParam().term;
   const KeyCase& key = GetParam().key;
-  if (!TerminfoInstalled(term)) GTEST_SKIP() << "no terminfo entry for " << term;
+  ASSERT_TRUE(TerminfoInstalled(term)) << "no terminfo entry for " << term;
   PtyHarness pty(Options(term));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   if (!key.before.empty()) {
@@ -377,7 +377,7 @@ constexpr std::string_view kFaultMessage = "OverFlow...  Press Enter to quit.";
 class FaultTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FaultTest, ShowsTheMessageOverTheFaceAndEndsOnAnyKeyButF1) {
-  if (!TerminfoInstalled(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  ASSERT_TRUE(TerminfoInstalled(GetParam())) << "no terminfo entry for " << GetParam();
   PtyHarness pty(Options(GetParam()));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send("999^999=");
@@ -412,7 +412,7 @@ class HelpColoursTest : public ::testing::TestWithParam<const char*> {};
 
 // The help leaves yellow on blue set; H sets light green on blue again.
 TEST_P(HelpColoursTest, EntryIsYellowAfterTheHelpAndGreenAfterH) {
-  if (!TerminfoInstalled(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  ASSERT_TRUE(TerminfoInstalled(GetParam())) << "no terminfo entry for " << GetParam();
   PtyHarness pty(Options(GetParam()));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send("1");

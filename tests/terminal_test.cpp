@@ -86,9 +86,7 @@ struct FaceCase {
 class FaceTest : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
-  if (!TerminfoInstalled(GetParam().term)) {
-    GTEST_SKIP() << "no terminfo entry for " << GetParam().term;
-  }
+  ASSERT_TRUE(TerminfoInstalled(GetParam().term)) << "no terminfo entry for " << GetParam().term;
   PtyHarness pty(Options(GetParam().term));
   ASSERT_TRUE(ShowsFace(pty));
   const CellColours indicator = pty.Colours(1, 48);  // "Decimal", light red on black

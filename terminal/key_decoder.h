@@ -1,5 +1,7 @@
-// Turns the bytes a terminal sends into key texts (see keys.h), whatever the
-// terminal type claims: every common terminal's forms are accepted.
+// Turns the bytes a terminal sends into key texts, whatever the terminal type
+// claims: every common terminal's forms are accepted. A key text is one
+// character for an ordinary key, or code 0 then the PC scan code for an
+// extended key, as the console's key poll returns them.
 //
 // Pure: bytes and their arrival times in, keys out. The caller owns the clock.
 //
@@ -12,6 +14,9 @@
 // Nothing that looks like part of a sequence ever comes out as loose
 // characters: a stray "A" or "O" is a digit in hexadecimal mode. Unknown or
 // cut-off sequences are swallowed whole, and so are non-ASCII characters.
+// So are what terminals send unasked or in reply to another program's query:
+// control strings (OSC, DCS, APC, PM, SOS) of any length, mouse and focus
+// reports and the bracketed-paste markers; none of them is a key.
 #pragma once
 
 #include <chrono>
@@ -36,18 +41,19 @@ class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A lone ESC is the Esc key only once this long has passed with nothing after
-  // it; a byte arriving sooner continues a sequence.
-  static constexpr std::chrono::milliseconds kEscapeDelay{50};
+  // A lone ESC is the Esc key only once the escape delay has passed with
+  // nothing after it; a byte arriving sooner continues a sequence.
+  static constexpr std::chrono::milliseconds kDefaultEscapeDelay{50};
 
-  explicit KeyDecoder(KeyDialect dialect = KeyDialect::kStandard);
+  explicit KeyDecoder(KeyDialect dialect = KeyDialect::kStandard,
+                      std::chrono::milliseconds escapeDelay = kDefaultEscapeDelay);
 
   // Takes bytes that arrived at `now` and appends every key they complete.
   // Held bytes whose escape delay ran out by `now` are decided first.
   void Feed(std::string_view bytes, Clock::time_point now, std::vector<std::string>& keys);
 
   // Lets time pass with no input: completes a lone Esc or swallows an
-  // unfinished sequence whose escape delay ran out by `now`.
+  // unfinished sequence or string whose escape delay ran out by `now`.
   void Tick(Clock::time_point now, std::vector<std::string>& keys);
 
   // When bytes are held back waiting for more, the time at which Tick decides them.
@@ -60,6 +66,9 @@ class KeyDecoder {
     kEscapeEscape,   // ESC ESC: Alt+Esc, or Alt on the sequence that follows
     kSequence,       // inside ESC [ (CSI) or ESC O (SS3)
     kLinuxFunction,  // ESC [ [: the Linux console's F1-F5, one byte to go
+    kMouse,          // ESC [ M: an X10 mouse report, mouseLeft_ bytes to go
+    kString,         // inside a control string, up to BEL or ST
+    kStringEscape,   // ESC inside a control string: ST if a backslash follows
   };
 
   // Parameter bytes kept per sequence; a longer one is swallowed at its end.
@@ -68,17 +77,33 @@ class KeyDecoder {
   void Step(unsigned char byte, std::vector<std::string>& keys);
   void PlainByte(unsigned char byte, std::vector<std::string>& keys);
   void StartSequence(unsigned char introducer, bool alt);
+  void StartString(unsigned char introducer);
+  bool EndsString(unsigned char byte);
   void FinishSequence(unsigned char final, std::vector<std::string>& keys);
   void Expire(std::vector<std::string>& keys);
   void Reset();
 
   KeyDialect dialect_;
+  std::chrono::milliseconds escapeDelay_;
   State state_ = State::kIdle;
-  unsigned char introducer_ = 0;  // '[' or 'O' while in kSequence
+  unsigned char introducer_ = 0;  // '[' or 'O' in kSequence; ']', 'P', ... in kString
   bool altPrefix_ = false;        // the sequence came after ESC ESC
   bool overflow_ = false;         // the body outgrew kMaxBody
   std::string body_;              // parameter and intermediate bytes
+  // A control string keeps none of its text, only what is needed to find its end.
+  bool stringText_ = false;      // some byte came after the string's introducer
+  std::uint8_t utf8Left_ = 0;    // continuation bytes still due in the string's text
+  std::uint8_t utf8Low_ = 0x80;  // the range the next continuation byte must be in
+  std::uint8_t utf8High_ = 0xBF;
+  std::uint8_t mouseLeft_ = 0;
   Clock::time_point lastByte_{};  // arrival of the newest held byte
 };
+
+// The escape delay from the text of the ESCDELAY environment variable, as
+// ncurses programs take it: whole milliseconds from 0 up. Unset (null), empty
+// or anything but digits gives the default; more than kMaxEscapeDelay is cut
+// to it.
+inline constexpr std::chrono::milliseconds kMaxEscapeDelay{60'000};
+std::chrono::milliseconds ParseEscDelay(const char* text);
 
 }  // namespace talven

@@ -1,14 +1,19 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
-
-#include "console/keys.h"
 
 namespace talven {
 namespace {
 
 constexpr unsigned char kEsc = 27;
+constexpr unsigned char kBel = 7;
+constexpr unsigned char kSt = 0x9C;  // 8-bit String Terminator
+
+// ESC and one of these opens a control string: OSC, DCS, APC, PM, SOS.
+bool IsStringIntroducer(unsigned char byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
 
 // Modifier bits, laid out as in xterm's parameter m = 1 + bits.
 constexpr int kShift = 1;
@@ -94,8 +99,9 @@ Key CharKey(char c) {
   return {Key::Kind::kChar, static_cast<unsigned char>(c)};
 }
 
+// An extended key's text: code 0, then the PC scan code.
 void PushCode(std::uint8_t code, std::vector<std::string>& keys) {
-  keys.push_back(ExtendedKey(code));
+  keys.push_back(std::string{'\0', static_cast<char>(code)});
 }
 
 void PushAlt(unsigned char byte, std::vector<std::string>& keys) {
@@ -339,7 +345,8 @@ std::optional<Key> DecodeSs3(const Params& params, unsigned char final, KeyDiale
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(KeyDialect dialect) : dialect_(dialect) {
+KeyDecoder::KeyDecoder(KeyDialect dialect, std::chrono::milliseconds escapeDelay)
+    : dialect_(dialect), escapeDelay_(escapeDelay) {
   body_.reserve(kMaxBody);
 }
 
@@ -352,12 +359,12 @@ void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now,
 }
 
 void KeyDecoder::Tick(Clock::time_point now, std::vector<std::string>& keys) {
-  if (state_ != State::kIdle && now - lastByte_ >= kEscapeDelay) Expire(keys);
+  if (state_ != State::kIdle && now - lastByte_ >= escapeDelay_) Expire(keys);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
   if (state_ == State::kIdle) return std::nullopt;
-  return lastByte_ + kEscapeDelay;
+  return lastByte_ + escapeDelay_;
 }
 
 void KeyDecoder::Step(unsigned char byte, std::vector<std::string>& keys) {
@@ -370,6 +377,7 @@ void KeyDecoder::Step(unsigned char byte, std::vector<std::string>& keys) {
         return;
       }
       if (byte == '[' || byte == 'O') return StartSequence(byte, false);
+      if (IsStringIntroducer(byte)) return StartString(byte);
       state_ = State::kIdle;
       // Alt+a non-ASCII character: the lead byte goes here, the rest of the
       // UTF-8 character is swallowed like any other byte >= 0x80.
@@ -377,9 +385,33 @@ void KeyDecoder::Step(unsigned char byte, std::vector<std::string>& keys) {
       return;
     case State::kEscapeEscape:
       if (byte == '[' || byte == 'O') return StartSequence(byte, true);
+      if (IsStringIntroducer(byte)) {
+        // No terminal puts Alt on a control string: the first ESC was the Esc
+        // key, and a reply came straight after it.
+        keys.emplace_back(1, '\x1b');
+        return StartString(byte);
+      }
       state_ = State::kIdle;
       PushCode(kAltEscCode, keys);
       return PlainByte(byte, keys);
+    case State::kMouse:
+      if (--mouseLeft_ == 0) Reset();
+      return;
+    case State::kString:
+      stringText_ = true;
+      if (byte == kEsc) {
+        state_ = State::kStringEscape;
+      } else if (EndsString(byte)) {
+        Reset();
+      }
+      return;
+    case State::kStringEscape:
+      if (byte == '\\') return Reset();  // ST
+      // Any other ESC cuts the string short and starts something new, as it
+      // does in the terminal's own parser.
+      Reset();
+      state_ = State::kEscape;
+      return Step(byte, keys);
     case State::kSequence:
     case State::kLinuxFunction:
       break;
@@ -398,6 +430,14 @@ void KeyDecoder::Step(unsigned char byte, std::vector<std::string>& keys) {
   }
   if (introducer_ == '[' && body_.empty() && !overflow_ && byte == '[') {
     state_ = State::kLinuxFunction;
+    return;
+  }
+  // An X10 mouse report: three bytes of any value (32 + the button, the
+  // column and the row) that would otherwise type as Space, digits and
+  // operators. ESC O M is keypad Enter, so only after ESC [.
+  if (introducer_ == '[' && body_.empty() && !overflow_ && byte == 'M') {
+    state_ = State::kMouse;
+    mouseLeft_ = 3;
     return;
   }
   // rxvt ends modified keys with '$', which is an intermediate byte by the
@@ -441,6 +481,33 @@ void KeyDecoder::StartSequence(unsigned char introducer, bool alt) {
   altPrefix_ = alt;
 }
 
+void KeyDecoder::StartString(unsigned char introducer) {
+  state_ = State::kString;
+  introducer_ = introducer;
+}
+
+// True for the byte that ends a control string: BEL, or the 8-bit ST where it
+// cannot be part of a UTF-8 character of the string's text (a window title
+// holding "Ĝ" carries C4 9C). The ranges are those of well-formed UTF-8.
+bool KeyDecoder::EndsString(unsigned char byte) {
+  if (utf8Left_ > 0) {
+    if (byte >= utf8Low_ && byte <= utf8High_) {
+      --utf8Left_;
+      utf8Low_ = 0x80;
+      utf8High_ = 0xBF;
+      return false;
+    }
+    utf8Left_ = 0;  // a broken character: the byte stands on its own
+  }
+  if (byte == kBel || byte == kSt) return true;
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8Left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    utf8Low_ = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+    utf8High_ = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+  }
+  return false;
+}
+
 void KeyDecoder::FinishSequence(unsigned char final, std::vector<std::string>& keys) {
   if (overflow_) return;
   Params params;
@@ -466,6 +533,16 @@ void KeyDecoder::Expire(std::vector<std::string>& keys) {
       // sequence cut off in transit and is swallowed.
       if (body_.empty() && !altPrefix_ && !overflow_) PushAlt(introducer_, keys);
       break;
+    case State::kString:
+    case State::kStringEscape:
+      // A string whose end never comes (its writer killed mid-reply, the ST
+      // lost) would swallow every key typed after it. A terminal sends a
+      // string in one burst, so a pause as long as the escape delay means the
+      // rest is not coming, just as for a sequence cut off in transit.
+      // Alt+Shift+P and Alt+Shift+X are ESC P and ESC X with nothing after.
+      if (!stringText_) PushAlt(introducer_, keys);
+      break;
+    case State::kMouse:
     case State::kIdle:
     case State::kLinuxFunction:
       break;
@@ -479,6 +556,22 @@ void KeyDecoder::Reset() {
   altPrefix_ = false;
   overflow_ = false;
   body_.clear();
+  stringText_ = false;
+  utf8Left_ = 0;
+  utf8Low_ = 0x80;
+  utf8High_ = 0xBF;
+  mouseLeft_ = 0;
+}
+
+std::chrono::milliseconds ParseEscDelay(const char* text) {
+  if (text == nullptr || *text == '\0') return KeyDecoder::kDefaultEscapeDelay;
+  std::chrono::milliseconds::rep ms = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return KeyDecoder::kDefaultEscapeDelay;
+    // Capped at every digit, so a thousand digits cannot overflow either.
+    ms = std::min(ms * 10 + (*c - '0'), kMaxEscapeDelay.count());
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 }  // namespace talven
