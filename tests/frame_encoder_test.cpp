@@ -1,0 +1,227 @@
+// The frame encoder on its own, for several terminals' capabilities: the bytes
+// of every frame, fed to an independent emulator, leave it showing exactly the
+// model, whatever it showed before, and within the byte bounds a key may cost.
+#include <algorithm>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include "console/cp437.h"
+#include "terminal/capabilities.h"
+#include "terminal/frame_encoder.h"
+#include "terminal/screen_looks.h"
+#include "tests/key_notation.h"
+#include "tests/screen_harness.h"
+#include "tests/terminal_expectations.h"
+#include "tests/vterm_text.h"
+
+namespace talven {
+namespace {
+
+// An 80x25 emulator (or larger) that takes the frames.
+class Emulator {
+ public:
+  // `utf8`: the frames come from a UTF-8 locale; otherwise the frame's
+  // double lines come out as the line-drawing set's single ones.
+  Emulator(int rows, int columns, bool utf8 = true) : rows_(rows), columns_(columns), utf8_(utf8) {
+    vterm_ = vterm_new(rows, columns);
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vterm_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+  // The first cell that differs from the model (or, beyond it, from a blank);
+  // empty when there is none.
+  std::string Difference(const ScreenModel& model, ColourDepth depth) {
+    for (int row = 1; row <= rows_; ++row) {
+      for (int column = 1; column <= columns_; ++column) {
+        const bool inModel = row <= kRows && column <= kColumns;
+        const Cell cell = inModel ? model[CellIndex(row, column)] : Cell{};
+        std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
+        if (!utf8_) text = AsLineDrawing(text);
+        const std::string shown = VTermText(screen_, columns_, row, column, 1);
+        VTermScreenCell at{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &at);
+        if (shown != text || (inModel && !SameLook(at, cell, depth))) {
+          return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
+                 shown + "|, expected |" + text + "| " + std::to_string(cell.foreground) + "/" +
+                 std::to_string(cell.background);
+        }
+      }
+    }
+    return {};
+  }
+
+  std::string Row(int row) { return VTermText(screen_, columns_, row, 1, columns_); }
+
+  std::pair<int, int> Cursor() {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+
+ private:
+  static int Pc(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
+  static bool SameLook(const VTermScreenCell& at, Cell cell, ColourDepth depth) {
+    const bool bold = at.attrs.bold != 0;
+    if (depth == ColourDepth::kNone) {
+      return bold == (cell.foreground >= 8) && (at.attrs.reverse != 0) == (cell.background != 0);
+    }
+    if (!VTERM_COLOR_IS_INDEXED(&at.fg) || !VTERM_COLOR_IS_INDEXED(&at.bg) ||
+        VTERM_COLOR_IS_DEFAULT_FG(&at.fg) || VTERM_COLOR_IS_DEFAULT_BG(&at.bg)) {
+      return false;
+    }
+    int foreground = Pc(at.fg.indexed.idx);
+    if (depth == ColourDepth::kEight && bold && foreground < 8) foreground += 8;
+    return foreground == cell.foreground && Pc(at.bg.indexed.idx) == cell.background;
+  }
+
+  int rows_;
+  int columns_;
+  bool utf8_;
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+// Output of other programs all over the screen, in colours of its own.
+std::string Scribbles(int rows, int columns) {
+  std::string out = "\x1b[41;33;1m";
+  for (int row = 1; row <= rows; ++row) {
+    out += "\x1b[" + std::to_string(row) + ";1H";
+    out += std::string(static_cast<std::size_t>(columns), static_cast<char>('a' + row % 26));
+  }
+  return out + "\x1b[0m";
+}
+
+// Keys that change every part of the screen: entries growing, shrinking and
+// outgrowing the line, every operator, both modes, the help, more operations
+// than the tape has lines, short and long entries, the end.
+constexpr const char* kScript =
+    "12345678 <BS> <BS> 9.5+250*3-1.25/7^2= Hff+A0= <Space> H <F1> x "
+    "123456789012345678901234= 0+37-74+111-148+185-222+259-296+333-370+407-444+481- "
+    "10000000-11234567+12469134-13703701+14938268-16172835+17407402-18641969+ "
+    "<Enter> <Space> 4 <F1> 5 q";
+
+struct Terminal {
+  const char* name;
+  const char* term;
+  bool utf8;
+  bool withoutEraseAndScroll;  // as a terminal without ech and csr
+  friend void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
+};
+
+TerminalCapabilities Capabilities(const Terminal& terminal) {
+  TerminalCapabilities capabilities;
+  std::string error;
+  EXPECT_TRUE(LoadCapabilities(terminal.term, capabilities, error)) << error;
+  if (terminal.withoutEraseAndScroll) {
+    capabilities.eraseCharacters.clear();
+    capabilities.scrollRegion.clear();
+  }
+  return capabilities;
+}
+
+class FrameEncoderTest : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(FrameEncoderTest, EveryFrameLeavesTheTerminalShowingTheModel) {
+  const TerminalCapabilities capabilities = Capabilities(GetParam());
+  const ScreenLooks looks(capabilities, GetParam().utf8, false);
+  FrameEncoder encoder(capabilities, looks, 18, 63);
+  testing::ScreenHarness screen(kScript);
+  const auto& frames = screen.backend().frames();
+  ASSERT_GT(frames.size(), 100u);
+
+  Emulator emulator(kRows, kColumns, GetParam().utf8);
+  emulator.Feed(Scribbles(kRows, kColumns));
+  encoder.Forget(kRows, kColumns);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    emulator.Feed(encoder.Frame(frames[i]));
+    ASSERT_EQ(emulator.Difference(frames[i], looks.depth()), "") << "after frame " << i;
+    ASSERT_EQ(emulator.Cursor(), std::make_pair(18, 63)) << "after frame " << i;
+  }
+}
+
+// Forgetting makes the next frame paint every cell again, over anything.
+TEST_P(FrameEncoderTest, AfterForgettingEveryCellIsPaintedAgain) {
+  const TerminalCapabilities capabilities = Capabilities(GetParam());
+  const ScreenLooks looks(capabilities, GetParam().utf8, false);
+  FrameEncoder encoder(capabilities, looks, 18, 63);
+  const ScreenModel face = testing::ScreenHarness("").backend().presented();
+  Emulator emulator(30, 100, GetParam().utf8);
+  encoder.Forget(30, 100);
+  emulator.Feed(encoder.Frame(face));
+  emulator.Feed(Scribbles(30, 100));
+  EXPECT_EQ(encoder.Frame(face), "") << "nothing changed as far as the encoder knows";
+  encoder.Forget(30, 100);
+  emulator.Feed(encoder.Frame(face));
+  EXPECT_EQ(emulator.Difference(face, looks.depth()), "");
+}
+
+// Too small a terminal: the notice alone on a cleared screen, and the model
+// painted in full once it fits again.
+TEST_P(FrameEncoderTest, NoticeStandsAloneAndTheModelComesBack) {
+  const TerminalCapabilities capabilities = Capabilities(GetParam());
+  const ScreenLooks looks(capabilities, GetParam().utf8, false);
+  FrameEncoder encoder(capabilities, looks, 18, 63);
+  const ScreenModel face = testing::ScreenHarness("").backend().presented();
+  Emulator small(24, 80);
+  small.Feed(Scribbles(24, 80));
+  encoder.Forget(24, 80);
+  small.Feed(encoder.Notice("TALVEN needs a terminal of 80x25"));
+  for (int row = 1; row <= 24; ++row) {
+    const std::string expected =
+        row == 13 ? std::string(24, ' ') + "TALVEN needs a terminal of 80x25" + std::string(24, ' ')
+                  : std::string(80, ' ');
+    EXPECT_EQ(small.Row(row), expected) << "row " << row;
+  }
+  EXPECT_TRUE(encoder.forgotten());
+  Emulator grown(kRows, kColumns, GetParam().utf8);
+  grown.Feed(Scribbles(kRows, kColumns));
+  encoder.Forget(kRows, kColumns);
+  grown.Feed(encoder.Frame(face));
+  EXPECT_EQ(grown.Difference(face, looks.depth()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FrameEncoderTest,
+    ::testing::Values(Terminal{"Xterm256", "xterm-256color", true, false},
+                      Terminal{"Xterm256Ascii", "xterm-256color", false, false},
+                      Terminal{"Xterm8", "xterm", true, false},
+                      Terminal{"Linux", "linux", true, false},
+                      Terminal{"LinuxAscii", "linux", false, false},
+                      Terminal{"Vt100", "vt100", false, false},
+                      Terminal{"WithoutEchOrCsr", "xterm-256color", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a key costs on xterm-256color, as the benchmark reports it: a digit
+// at most 32 bytes, a sum of keys at most 40 a key on average.
+TEST(FrameBytesTest, KeysStayWithinTheirByteBounds) {
+  TerminalCapabilities capabilities;
+  std::string error;
+  ASSERT_TRUE(LoadCapabilities("xterm-256color", capabilities, error)) << error;
+  const ScreenLooks looks(capabilities, true, false);
+  FrameEncoder encoder(capabilities, looks, 18, 63);
+  testing::ScreenHarness screen("12345678 <BS> 12+3= 7*6=");
+  const auto& frames = screen.backend().frames();
+  encoder.Forget(kRows, kColumns);
+  std::vector<std::size_t> bytes;
+  for (const ScreenModel& frame : frames) bytes.push_back(encoder.Frame(frame).size());
+  // frames[0] is the face; frames 1-8 follow the digits, 9 the Backspace.
+  for (std::size_t i = 1; i <= 9; ++i) EXPECT_LE(bytes[i], 32u) << "key " << i;
+  const std::size_t sum = std::accumulate(bytes.begin() + 10, bytes.end(), std::size_t{0});
+  EXPECT_LE(sum, 40u * (bytes.size() - 10)) << "over 12+3= 7*6=";
+}
+
+}  // namespace
+}  // namespace talven
