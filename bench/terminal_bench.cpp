@@ -472,7 +472,7 @@ int Main(int argc, char** argv) {
   rows.push_back({"start-up to complete face, median (ms)", Number(t.startMillis.Median(), 2),
                   Number(e.startMillis.Median(), 2), Number(n.startMillis.Median(), 2),
                   Ratio(t.startMillis.Median(), n.startMillis.Median()) + " ncurses",
-                  "<= 1.2x ncurses"});
+                  "<= 1.0x ncurses"});
   auto spread = [](const Figures& f) {
     return Number(f.startMillis.Quantile(0), 2) + " / " + Number(f.startMillis.Quantile(0.9), 2);
   };

@@ -49,9 +49,12 @@ TerminalCapabilities ReadCapabilities() {
   c.rowAddress = StringCapability("vpa");
   c.right = StringCapability("cuf");
   c.left = StringCapability("cub");
+  c.up = StringCapability("cuu");
+  c.down = StringCapability("cud");
   c.rightStep = StringCapability("cuf1");
   c.leftStep = StringCapability("cub1");
   c.downStep = StringCapability("cud1");
+  c.upStep = StringCapability("cuu1");
   c.carriageReturn = StringCapability("cr");
   c.clearScreen = StringCapability("clear");
   c.clearToLineEnd = StringCapability("el");

@@ -15,9 +15,12 @@ struct TerminalCapabilities {
   std::string rowAddress;      // vpa (row)
   std::string right;           // cuf (count)
   std::string left;            // cub (count)
+  std::string up;              // cuu (count)
+  std::string down;            // cud (count)
   std::string rightStep;       // cuf1
   std::string leftStep;        // cub1
   std::string downStep;        // cud1
+  std::string upStep;          // cuu1
   std::string carriageReturn;  // cr
 
   // Erasing and scrolling, in the current colours.

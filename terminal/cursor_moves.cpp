@@ -18,9 +18,11 @@ CursorMoves::CursorMoves(const TerminalCapabilities& capabilities)
       rightStep_(Expand(capabilities.rightStep)),
       leftStep_(Expand(capabilities.leftStep)),
       downStep_(Expand(capabilities.downStep)),
+      upStep_(Expand(capabilities.upStep)),
       carriageReturn_(Expand(capabilities.carriageReturn)),
       shortestAddress_(Expand(capabilities.cursorAddress, 0, 0).size()) {
-  for (auto* cache : {&columnMoves_, &rowMoves_, &rightMoves_, &leftMoves_, &erases_}) {
+  for (auto* cache :
+       {&columnMoves_, &rowMoves_, &rightMoves_, &leftMoves_, &upMoves_, &downMoves_, &erases_}) {
     cache->resize(kMostKept);
   }
 }
@@ -130,19 +132,27 @@ CursorMoves::Move CursorMoves::Plan(int fromRow, int fromColumn, int row, int co
         best.way = Move::kAlong;
         best.length = best.along.length;
       } else {
-        // Down by line feeds (never past the row aimed at, so nothing
-        // scrolls), or straight to the row; then along it.
-        if (row > fromRow && !downStep_.empty() && row - fromRow <= kMostSingleSteps) {
-          best.way = Move::kDown;
-          best.length =
-              downStep_.size() * static_cast<std::size_t>(row - fromRow) + best.along.length;
+        // Up or down by steps (line feeds only down to the row aimed at, so
+        // nothing scrolls), by a relative move, or straight to the row; then along it.
+        auto consider = [&best](Move::Way way, std::size_t length) {
+          if (length > 0 && length + best.along.length < best.length) {
+            best.way = way;
+            best.length = length + best.along.length;
+          }
+        };
+        const int distance = std::abs(row - fromRow);
+        const std::string& step = row > fromRow ? downStep_ : upStep_;
+        if (!step.empty() && distance <= kMostSingleSteps) {
+          consider(row > fromRow ? Move::kDownSteps : Move::kUpSteps,
+                   step.size() * static_cast<std::size_t>(distance));
+        }
+        const std::string& relative = row > fromRow ? capabilities_.down : capabilities_.up;
+        if (!relative.empty()) {
+          consider(row > fromRow ? Move::kDownBy : Move::kUpBy,
+                   Cached(row > fromRow ? downMoves_ : upMoves_, relative, distance).size());
         }
         if (!capabilities_.rowAddress.empty()) {
-          const std::size_t move = Cached(rowMoves_, capabilities_.rowAddress, row).size();
-          if (move > 0 && move + best.along.length < best.length) {
-            best.way = Move::kRow;
-            best.length = move + best.along.length;
-          }
+          consider(Move::kRow, Cached(rowMoves_, capabilities_.rowAddress, row).size());
         }
       }
     }
@@ -168,8 +178,17 @@ void CursorMoves::Append(std::string& out, int fromRow, int fromColumn, int row,
       return;
     case Move::kAlong:
       break;
-    case Move::kDown:
+    case Move::kDownSteps:
       for (int i = fromRow; i < row; ++i) out += downStep_;
+      break;
+    case Move::kUpSteps:
+      for (int i = row; i < fromRow; ++i) out += upStep_;
+      break;
+    case Move::kDownBy:
+      out += downMoves_[row - fromRow];
+      break;
+    case Move::kUpBy:
+      out += upMoves_[fromRow - row];
       break;
     case Move::kRow:
       out += rowMoves_[row];

@@ -1,5 +1,5 @@
 // The shortest way to move the terminal's cursor from one cell to another:
-// an address, a row or column address, a relative move, single steps,
+// an address, a row or column address, relative moves, single steps,
 // carriage return and line feed, whichever this terminal has and sends in
 // the fewest bytes. Every string is worked out once and kept.
 #pragma once
@@ -44,7 +44,16 @@ class CursorMoves {
     std::size_t length = 0;
   };
   struct Move {
-    enum Way : unsigned char { kStay, kAlong, kDown, kRow, kAddress } way = kStay;
+    enum Way : unsigned char {
+      kStay,
+      kAlong,
+      kDownSteps,
+      kUpSteps,
+      kDownBy,
+      kUpBy,
+      kRow,
+      kAddress
+    } way = kStay;
     std::size_t length = 0;
     Along along;  // after kAlong, kDown and kRow
   };
@@ -56,9 +65,10 @@ class CursorMoves {
                             int value);
 
   const TerminalCapabilities& capabilities_;
-  std::string rightStep_, leftStep_, downStep_, carriageReturn_;
+  std::string rightStep_, leftStep_, downStep_, upStep_, carriageReturn_;
   std::size_t shortestAddress_ = 0;  // no address is shorter than this
-  std::vector<std::string> columnMoves_, rowMoves_, rightMoves_, leftMoves_, erases_;
+  std::vector<std::string> columnMoves_, rowMoves_, rightMoves_, leftMoves_, upMoves_, downMoves_,
+      erases_;
   std::unordered_map<int, std::string> addresses_;  // by row * 1024 + column
   std::unordered_map<int, std::string> regions_;    // by top * 1024 + bottom
 };

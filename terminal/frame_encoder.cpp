@@ -91,21 +91,17 @@ void FrameEncoder::ClearAll() {
   }
 }
 
-// Every cell of the model, blanks included, over a cleared screen.
+// Every cell of the model, blanks included, over a cleared screen: drawn as
+// if the terminal showed something else in each cell, so that runs of blanks
+// are still erased in their colours where that is shorter than writing them.
 void FrameEncoder::Repaint(const ScreenModel& model) {
   ClearAll();
-  const bool bottomRightScrolls = capabilities_.autoMargins && !capabilities_.lateWrap &&
-                                  rows_ == kRows && columns_ == kColumns;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      // Writing there would scroll the whole screen up.
-      if (bottomRightScrolls && row == kRows - 1 && column == kColumns - 1) continue;
-      const Cell cell = model[row * kColumns + column];
-      MoveTo(row, column);
-      SetLook(looks_.LookOf(cell));
-      Put(looks_.GlyphOf(cell.code));
-    }
-  }
+  static const ScreenModel kNothingKnown = [] {
+    ScreenModel unknown;
+    unknown.fill(Cell{0, 255, 255});
+    return unknown;
+  }();
+  DrawCells(model, kNothingKnown);
   forgotten_ = false;
 }
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "terminal/key_decoder.h"
 #include "terminal/capabilities.h"
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
+#include "terminal/key_decoder.h"
 #include "terminal/screen_looks.h"
 #include "terminal/session.h"
 
