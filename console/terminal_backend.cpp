@@ -260,13 +260,15 @@ constexpr int kMostSingleSteps = 4;
 
 class TerminalBackend final : public ConsoleBackend {
  public:
-  TerminalBackend(SCREEN* screen, KeyDialect dialect, bool utf8,
+  TerminalBackend(SCREEN* screen, KeyDialect dialect, bool utf8, bool noColour,
                   std::vector<std::pair<int, struct sigaction>> originalActions)
       : screen_(screen),
         decoder_(dialect),
         utf8_(utf8),
         originalActions_(std::move(originalActions)) {
-    SetUpColours();
+    // Without colours started, ncurses sends none and the cells take the
+    // looks of a terminal without colour.
+    if (!noColour) SetUpColours();
     SetUpFrames();
   }
 
@@ -1159,7 +1161,8 @@ void TerminalBackend::Restore() noexcept {
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error) {
+std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
+                                                    const TerminalOptions& options) {
   // Only the character set matters (whether the terminal takes UTF-8): the
   // other categories are never used, and loading them all was the slowest
   // step of starting up.
@@ -1225,7 +1228,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error) {
   AddEmergencyCapability("rmcup");
 
   auto backend = std::make_unique<TerminalBackend>(screen, DialectOf(term), LocaleIsUtf8(),
-                                                   std::move(originalActions));
+                                                   options.noColour, std::move(originalActions));
   backend->InstallHandlers();
   return backend;
 }

@@ -9,6 +9,11 @@
 
 namespace talven {
 
+struct TerminalOptions {
+  // Draw without colour, in the bold and reverse looks of a terminal that has none.
+  bool noColour = false;
+};
+
 // Takes over the terminal on standard input and output: raw mode, hidden
 // cursor, the alternate screen where the terminal has one. Returns nullptr and
 // a one-line reason in `error`, leaving the terminal untouched, when either is
@@ -18,6 +23,7 @@ namespace talven {
 // signals and the crash signals. A terminating signal or a hang-up restores
 // the terminal and ends the process with status 128 + the signal number, at
 // the next ReadKeys or WaitForInput.
-std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error);
+std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
+                                                    const TerminalOptions& options);
 
 }  // namespace talven
