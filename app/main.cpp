@@ -69,7 +69,9 @@ int main(int argc, char* argv[]) {
   talven::ConsoleSurface console(*backend);
   talven::CalcState state;
   const int status = talven::RunCalculator(state, console, &tape);
-  // The terminal has been given back: a tape that could not be kept is told now.
+  // The terminal has been given back: a tape that could not be kept is told
+  // now, after whatever the terminal library still holds for standard output.
+  std::fflush(stdout);
   if (tape.failure() != 0) {
     std::fprintf(stderr, "talven: tape file '%s': %s; the tape after line %ld was not saved\n",
                  tape.path().c_str(), std::strerror(tape.failure()), tape.linesSaved());
