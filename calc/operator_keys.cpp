@@ -14,8 +14,9 @@ void OperatorKey(CalcState& state, ConsoleSurface& console, std::string_view key
   // The file's line is made while the entry is still there, and written only
   // once the line is on the tape: after a fault it never gets there.
   std::string record;
-  if (Recording(tape))
+  if (Recording(tape)) {
     record = EntryRecord(state.pendingOperator, state.numberTyped, state.entryText);
+  }
   state.entryText.clear();
   ApplyPending(state);
   console.SetCursor(18, 41);
