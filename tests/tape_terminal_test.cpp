@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ std::string Typed(std::string_view keys) {
 
 enum class End { kQuitKey, kHangUpSignal };
 
+void PrintTo(End end, std::ostream* os) {
+  *os << (end == End::kQuitKey ? "Q" : "SIGHUP");
+}
+
 class TapeEndTest : public ::testing::TestWithParam<End> {};
 
 // Every line is written when it is made, so a hang-up loses nothing.
@@ -84,6 +89,7 @@ struct UnopenableCase {
   const char* name;
   const char* path;  // inside a directory that holds the file "file" and the directory "directory"
   int error;
+  friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnopenableTapeTest : public ::testing::TestWithParam<UnopenableCase> {};
