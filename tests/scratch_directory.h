@@ -25,6 +25,7 @@ class ScratchDirectory {
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
+  std::string path() const { return path_.string(); }
   // The path of `name` inside the directory.
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 

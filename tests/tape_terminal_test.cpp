@@ -120,13 +120,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTapeTest,
                                                           ENOTDIR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Root may write to any file, so as root the program runs as nobody.
 TEST(UnopenableTapeTest, FileWithoutWritePermissionIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+  std::vector<std::string> command = {TALVEN_BINARY};
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be nobody";
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
   ScratchDirectory directory;
+  chmod(directory.path().c_str(), 0755);  // nobody may look inside
   const std::string path = directory / "tape.txt";
   std::ofstream(path) << "kept\n";
-  chmod(path.c_str(), 0400);
-  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"-t", path}, kEnvironment);
+  chmod(path.c_str(), 0444);
+  command.insert(command.end(), {"-t", path});
+  const PlainRun run =
+      RunWithoutTerminal(command.front(), {command.begin() + 1, command.end()}, kEnvironment);
   EXPECT_EQ(run.standardError, "talven: tape file '" + path + "': Permission denied\n");
   EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
   EXPECT_EQ(FileText(path), "kept\n");
