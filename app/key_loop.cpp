@@ -6,6 +6,7 @@
 #include "calc/operator_keys.h"
 #include "view/display_field.h"
 #include "view/face.h"
+#include "view/tape_record.h"
 
 namespace talven {
 namespace {
@@ -27,7 +28,7 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
 
 }  // namespace
 
-void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key) {
+void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key, TapeFile* tape) {
   if (IsOneOf(key, {"\x1b", "q", "Q"})) {
     console.SetColours(7, 0);
     console.ClearScreen();
@@ -35,21 +36,23 @@ void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key
   } else if (IsOneOf(key, {"h", "H"})) {
     state.hexMode = !state.hexMode;
     ShowModeIndicator(console, state.hexMode);
+    if (Recording(tape)) tape->Append(ModeRecord(state.hexMode));
   } else if (key == " ") {
     state.accumulator = 0;
     ShowAccumulator(state, console);
+    if (Recording(tape)) tape->Append(ClearRecord(state.hexMode));
   } else if (InRange(key, "0", "9") || key == ".") {
     EntryKey(state, console, key);
   } else if (InRange(key, "a", "f") || InRange(key, "A", "F")) {
     if (state.hexMode) EntryKey(state, console, key);
   } else if (IsOneOf(key, {"+", "-", "/", "*", "^", "=", "\r"})) {
-    OperatorKey(state, console, key);
+    OperatorKey(state, console, key, tape);
   } else if (key == "\b") {
     BackspaceKey(state, console);
   }
 }
 
-void KeyLoop(CalcState& state, ConsoleSurface& console) {
+void KeyLoop(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
   while (!state.quitRequested) {
     const std::string key = console.PollKey();
     if (key.empty()) {
@@ -57,7 +60,7 @@ void KeyLoop(CalcState& state, ConsoleSurface& console) {
       console.WaitForInput();
       continue;
     }
-    DispatchKey(state, console, key);
+    DispatchKey(state, console, key, tape);
   }
 }
 

@@ -1,23 +1,81 @@
 // TALVEN: a desk calculator with a paper tape for the text terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "terminal/terminal_backend.h"
+#include "view/tape_file.h"
 
-int main() {
-  std::string error;
+namespace {
+
+// Help and version go to standard output; a failure to write them is an error.
+int Print(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "talven: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// NO_COLOR, set and not empty, asks every program for output without colour.
+bool NoColourWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using talven::CommandLine;
+  const CommandLine commandLine = talven::ParseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::kHelp:
+      return Print(talven::UsageText());
+    case CommandLine::Action::kVersion:
+      return Print(talven::VersionText());
+    case CommandLine::Action::kUsageError:
+      std::fprintf(stderr, "talven: %s\nTry 'talven --help'.\n", commandLine.error.c_str());
+      return 2;
+    case CommandLine::Action::kRun:
+      break;
+  }
+
+  // The tape file before the terminal: a file that cannot be kept is said
+  // on a terminal still as the user left it.
+  talven::TapeFile tape;
+  if (commandLine.tapePath) {
+    std::string reason;
+    if (!tape.Open(*commandLine.tapePath, reason)) {
+      std::fprintf(stderr, "talven: tape file '%s': %s\n", commandLine.tapePath->c_str(),
+                   reason.c_str());
+      return 1;
+    }
+  }
+
   // The hidden cursor rests at the end of the entry field, where screen
   // readers should find the number being typed.
-  const talven::TerminalOptions options{.restRow = 18, .restColumn = 63};
-  const auto backend = talven::OpenTerminalBackend(error, options);
+  const talven::TerminalOptions terminalOptions{
+      .noColour = NoColourWanted(), .restRow = 18, .restColumn = 63};
+  std::string error;
+  const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
   if (!backend) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;
   }
   talven::ConsoleSurface console(*backend);
   talven::CalcState state;
-  return talven::RunCalculator(state, console);
+  const int status = talven::RunCalculator(state, console, &tape);
+  // The terminal has been given back: a tape that could not be kept is told now.
+  if (tape.failure() != 0) {
+    std::fprintf(stderr, "talven: tape file '%s': %s; the tape after line %ld was not saved\n",
+                 tape.path().c_str(), std::strerror(tape.failure()), tape.linesSaved());
+    return 1;
+  }
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <ctime>
+
 #include "app/key_loop.h"
 #include "calc/calc_state.h"
 #include "console/fault.h"
@@ -7,19 +9,34 @@
 #include "console/help_overlay.h"
 #include "view/display_field.h"
 #include "view/face.h"
+#include "view/tape_record.h"
 
 namespace talven {
+namespace {
 
-int RunCalculator(CalcState& state, ConsoleSurface& console) {
+void RecordStart(TapeFile& tape) {
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  tape.Append(HeaderRecord(local));
+}
+
+}  // namespace
+
+int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
   console.ArmFaultTrap(FaultHandler);
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
     state = CalcState{};
+    if (Recording(tape)) RecordStart(*tape);
     DrawFace(console);
     ShowAccumulator(state, console);
-    KeyLoop(state, console);
+    KeyLoop(state, console, tape);
   } catch (const Fault& fault) {
+    // Written before the fault screen waits, so that a hang-up there loses nothing.
+    if (Recording(tape)) tape->Append(FaultRecord());
     // The interrupted work is abandoned; the fault screen ends the run.
     console.DeliverFault(fault);
   }

@@ -4,12 +4,19 @@
 #include "calc/parse_entry.h"
 #include "view/display_field.h"
 #include "view/paper_tape.h"
+#include "view/tape_record.h"
 
 namespace talven {
 
-void OperatorKey(CalcState& state, ConsoleSurface& console, std::string_view key) {
+void OperatorKey(CalcState& state, ConsoleSurface& console, std::string_view key, TapeFile* tape) {
   console.WriteLine("");
   state.operand = ParseEntry(state.entryText, state.hexMode);
+  // The file's line is made while the entry is still there, and written only
+  // once the line is on the tape: after a fault it never gets there.
+  std::string record;
+  if (Recording(tape)) {
+    record = EntryRecord(state.pendingOperator, state.numberTyped, state.entryText);
+  }
   state.entryText.clear();
   ApplyPending(state);
   console.SetCursor(18, 41);
@@ -20,6 +27,10 @@ void OperatorKey(CalcState& state, ConsoleSurface& console, std::string_view key
   ShowAccumulator(state, console);
   AdvanceTape(state, console);
   state.numberTyped = false;
+  if (!record.empty()) {
+    if (key == "=" || key == "\r") record += TotalRecord(state.accumulator, state.hexMode);
+    tape->Append(record);
+  }
 }
 
 void ApplyPending(CalcState& state) {

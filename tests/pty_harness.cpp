@@ -462,12 +462,19 @@ void PtyHarness::SetSlaveTermios(const termios& modes) {
 
 PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
                             std::chrono::milliseconds within) {
+  return RunWithoutTerminal(program, {}, environment, within);
+}
+
+PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment,
+                            std::chrono::milliseconds within) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   std::vector<std::string> argvStrings{program};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envStrings = environment;
   std::vector<char*> argv = CStrings(argvStrings);
   std::vector<char*> envp = CStrings(envStrings);

@@ -181,6 +181,10 @@ struct PlainRun {
 };
 PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
                             std::chrono::milliseconds within = PtyHarness::kDeadline);
+// The same with arguments after the program's name.
+PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment,
+                            std::chrono::milliseconds within = PtyHarness::kDeadline);
 
 // Whether the terminfo entry exists. Entries beyond the basic set come from
 // ncurses-term and kitty-terminfo, which the test command installs.

@@ -8,6 +8,7 @@
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "tests/memory_backend.h"
+#include "view/tape_file.h"
 
 namespace talven::testing {
 
@@ -25,6 +26,8 @@ class ScreenHarness {
   explicit ScreenHarness(std::string_view keys);
 
   MemoryBackend& backend() { return backend_; }
+  // The tape file that the next Run records to.
+  void SetTape(TapeFile* tape) { tape_ = tape; }
   // Runs the calculator from start-up. Returns true when the program ended
   // (quit or fault), false when it was left waiting for a key.
   bool Run();
@@ -46,6 +49,7 @@ class ScreenHarness {
   MemoryBackend backend_;
   ConsoleSurface console_{backend_};
   CalcState state_;
+  TapeFile* tape_ = nullptr;
   bool ended_ = false;
 };
 

@@ -1,0 +1,83 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace talven {
+
+CommandLine ParseCommandLine(int argc, char* argv[]) {
+  static const option kLongOptions[] = {
+      {"tape", required_argument, nullptr, 't'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  CommandLine line;
+  auto fail = [&line](std::string error) {
+    line.action = CommandLine::Action::kUsageError;
+    line.error = std::move(error);
+    return line;
+  };
+  // Our own messages (getopt's name the program by argv[0], which may be a
+  // whole path); ':' first tells a missing argument from an unknown option.
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    const int got = getopt_long(argc, argv, ":t:hV", kLongOptions, nullptr);
+    if (got == -1) break;
+    switch (got) {
+      case 't':
+        line.tapePath = optarg;
+        break;
+      case 'h':
+        line.action = CommandLine::Action::kHelp;
+        return line;
+      case 'V':
+        line.action = CommandLine::Action::kVersion;
+        return line;
+      case ':':
+        // A long option always moves optind past itself; "-t" ends its cluster.
+        if (std::strncmp(argv[optind - 1], "--", 2) == 0) {
+          return fail("option '--tape' requires an argument");
+        }
+        return fail("option requires an argument -- 't'");
+      default:
+        // optopt is 0 for an unknown long option, the option's letter for a
+        // known long one given an argument, and the letter itself for an
+        // unknown short one.
+        if (optopt == 0) return fail("unrecognized option '" + std::string(argv[optind - 1]) + "'");
+        for (const option& known : kLongOptions) {
+          if (known.name != nullptr && known.val == optopt) {
+            return fail("option '--" + std::string(known.name) + "' doesn't allow an argument");
+          }
+        }
+        return fail(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+    }
+  }
+  if (optind < argc) return fail("extra operand '" + std::string(argv[optind]) + "'");
+  return line;
+}
+
+const char* UsageText() {
+  return "Usage: talven [-t FILE]\n"
+         "       talven -h | -V\n"
+         "A desk calculator with a paper tape, for the colour text terminal.\n"
+         "\n"
+         "  -t, --tape=FILE  keep the tape in FILE too, appending a line for each entry\n"
+         "  -h, --help       show this help and exit\n"
+         "  -V, --version    show the version and exit\n"
+         "\n"
+         "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
+         "takes back the last character; + - * / ^ apply the operator keyed before;\n"
+         "= or Enter totals; Space sets the total to 0; H switches between decimal\n"
+         "and hexadecimal; F1 lists the keys; Q or Esc quits.\n"
+         "\n"
+         "See talven(1).\n";
+}
+
+const char* VersionText() {
+  return "talven " TALVEN_VERSION "\n";
+}
+
+}  // namespace talven

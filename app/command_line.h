@@ -1,0 +1,22 @@
+// The command line: options in the usual Unix forms, read by getopt_long.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace talven {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::optional<std::string> tapePath;  // -t FILE, --tape=FILE
+  std::string error;                    // what is wrong, for kUsageError
+};
+
+CommandLine ParseCommandLine(int argc, char* argv[]);
+
+// What --help and --version print.
+const char* UsageText();
+const char* VersionText();
+
+}  // namespace talven

@@ -1,0 +1,101 @@
+// The command line of the real binary, run without a terminal: what each
+// argument list prints, where, and the exit status.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pty_harness.h"
+#include "tests/scratch_directory.h"
+#include "tests/terminal_expectations.h"
+
+namespace talven {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: talven [-t FILE]\n"
+    "       talven -h | -V\n"
+    "A desk calculator with a paper tape, for the colour text terminal.\n"
+    "\n"
+    "  -t, --tape=FILE  keep the tape in FILE too, appending a line for each entry\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "\n"
+    "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
+    "takes back the last character; + - * / ^ apply the operator keyed before;\n"
+    "= or Enter totals; Space sets the total to 0; H switches between decimal\n"
+    "and hexadecimal; F1 lists the keys; Q or Esc quits.\n"
+    "\n"
+    "See talven(1).\n";
+
+constexpr const char* kVersion = "talven " TALVEN_VERSION "\n";
+
+std::string UsageError(const std::string& what) {
+  return "talven: " + what + "\nTry 'talven --help'.\n";
+}
+
+const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                                               "LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+
+struct OptionCase {
+  std::vector<std::string> arguments;
+  std::string standardOutput;
+  std::string standardError;
+  int exitCode;
+};
+
+TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
+  testing::ScratchDirectory directory;
+  const std::string tape = directory / "tape.txt";
+  const OptionCase cases[] = {
+      {{"--help"}, kUsage, "", 0},
+      {{"-h"}, kUsage, "", 0},
+      {{"--he"}, kUsage, "", 0},  // a long option may be shortened while it stays unique
+      {{"--version"}, kVersion, "", 0},
+      {{"-V"}, kVersion, "", 0},
+      {{"--tape=" + tape, "--version"}, kVersion, "", 0},
+      {{"--tape"}, "", UsageError("option '--tape' requires an argument"), 2},
+      {{"-t"}, "", UsageError("option requires an argument -- 't'"), 2},
+      {{"-x"}, "", UsageError("invalid option -- 'x'"), 2},
+      {{"--bogus"}, "", UsageError("unrecognized option '--bogus'"), 2},
+      {{"--help=now"}, "", UsageError("option '--help' doesn't allow an argument"), 2},
+      {{"foo"}, "", UsageError("extra operand 'foo'"), 2},
+      {{"--tape=" + tape, "extra"}, "", UsageError("extra operand 'extra'"), 2},
+      {{"-t", tape, "--", "-h"}, "", UsageError("extra operand '-h'"), 2},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& argument : c.arguments) name += argument + " ";
+    SCOPED_TRACE(name);
+    const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, c.arguments, kEnvironment);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    EXPECT_EQ(run.standardError, c.standardError);
+    EXPECT_EQ(run.status, ExitStatus(c.exitCode)) << DescribeStatus(run.status);
+    // Nothing was run: no tape file was made either.
+    struct stat status {};
+    EXPECT_NE(stat(tape.c_str(), &status), 0) << "the tape file was created";
+  }
+}
+
+// The help is for a terminal of 80 columns, like the calculator.
+TEST(CommandLineTest, HelpFitsInEightyColumns) {
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"--help"}, kEnvironment);
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.standardOutput.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 79u) << run.standardOutput.substr(start, end - start);
+  }
+}
+
+TEST(CommandLineTest, HelpThatCannotBeWrittenIsAnError) {
+  const PlainRun run = RunWithoutTerminal(
+      "/bin/sh", {"-c", std::string(TALVEN_BINARY) + " --help >/dev/full"}, kEnvironment);
+  EXPECT_EQ(run.standardError, "talven: write error: No space left on device\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+}
+
+}  // namespace
+}  // namespace talven

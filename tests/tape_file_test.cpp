@@ -1,0 +1,117 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tests/scratch_directory.h"
+#include "view/tape_file.h"
+
+namespace talven::testing {
+namespace {
+
+TEST(TapeFileTest, AppendsToWhatIsThereAndCreatesForTheOwnerOnly) {
+  ScratchDirectory directory;
+  const std::string kept = directory / "kept.txt";
+  std::ofstream(kept) << "earlier\n";
+  const std::string made = directory / "made.txt";
+  for (const std::string& path : {kept, made}) {
+    SCOPED_TRACE(path);
+    TapeFile tape;
+    std::string reason;
+    ASSERT_TRUE(tape.Open(path, reason)) << reason;
+    tape.Append("one\n");
+    tape.Append("two\nthree\n");
+    EXPECT_EQ(tape.failure(), 0);
+    EXPECT_EQ(tape.linesSaved(), 3);
+  }
+  EXPECT_EQ(FileText(kept), "earlier\none\ntwo\nthree\n");
+  EXPECT_EQ(FileText(made), "one\ntwo\nthree\n");
+  struct stat status {};
+  ASSERT_EQ(stat(made.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(TapeFileTest, ClosedTapeRecordsNothing) {
+  TapeFile tape;
+  EXPECT_FALSE(Recording(&tape));
+  EXPECT_FALSE(Recording(nullptr));
+  tape.Append("lost\n");
+  EXPECT_EQ(tape.linesSaved(), 0);
+  EXPECT_EQ(tape.failure(), 0);
+}
+
+struct OpenFailureCase {
+  const char* name;
+  const char* path;  // inside the scratch directory, which holds "file" and "directory"
+  int error;
+};
+
+TEST(TapeFileTest, PathThatCannotBeOpenedGivesTheSystemsReason) {
+  const OpenFailureCase cases[] = {
+      {"a directory", "directory", EISDIR},
+      {"under a regular file", "file/tape.txt", ENOTDIR},
+      {"in a missing directory", "missing/tape.txt", ENOENT},
+  };
+  ScratchDirectory directory;
+  std::ofstream(directory / "file") << "x";
+  std::filesystem::create_directory(directory / "directory");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TapeFile tape;
+    std::string reason;
+    EXPECT_FALSE(tape.Open(directory / c.path, reason));
+    EXPECT_EQ(reason, std::strerror(c.error));
+    EXPECT_FALSE(tape.recording());
+  }
+}
+
+// A file that may grow only so far: the disk filling up in the middle of a run.
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);  // so the write fails with EFBIG instead
+  }
+  void TearDown() override {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+  void LimitFileSize(rlim_t bytes) {
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  void Unlimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
+
+TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  LimitFileSize(14);
+  tape.Append("first\n");
+  tape.Append("second\nthird\n");  // room up to "t": a short write, then the failure
+  EXPECT_EQ(tape.failure(), EFBIG);
+  EXPECT_EQ(tape.linesSaved(), 2);
+  EXPECT_FALSE(tape.recording());
+  Unlimit();
+  tape.Append("fourth\n");  // room again, yet not written
+  EXPECT_EQ(tape.failure(), EFBIG);
+  EXPECT_EQ(tape.linesSaved(), 2);
+  EXPECT_EQ(FileText(path), "first\nsecond\nt");
+}
+
+}  // namespace
+}  // namespace talven::testing

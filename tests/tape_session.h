@@ -1,0 +1,64 @@
+// One session that puts every kind of line in the tape file, and the file it
+// writes: for the screen test and the end-to-end test alike.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <string_view>
+
+namespace talven::testing {
+
+// Every operator, "=" and Enter, a line after a total with nothing typed,
+// Space, H with hexadecimal entries, an entry longer than the display, and
+// an entry typed and taken back after a total. Only one-character keys, so
+// that a terminal can type them as they stand.
+inline constexpr std::string_view kTapeSessionKeys =
+    "12+3-4*5/2^2=  -6<Enter>  <Space>  H ff+1A<Enter>  H 1234567890123456789012345*2=  5<BS>+";
+
+// The file after the header line.
+inline constexpr std::string_view kTapeSessionLines =
+    "+                     12\n"
+    "+                      3\n"
+    "-                      4\n"
+    "*                      5\n"
+    "/                      2\n"
+    "^                      2\n"
+    "T                 756.25\n"
+    "                        \n"
+    "-                      6\n"
+    "T                 750.25\n"
+    "C                      0\n"
+    "H                    Hex\n"
+    "=                     ff\n"
+    "+                     1A\n"
+    "T                    119\n"
+    "H                Decimal\n"
+    "= 1234567890123456789012345\n"
+    "*                      2\n"
+    "T  2.469135780246914D+24\n"
+    "=                       \n";
+
+// Then a power too large for a double: the entry reaches the tape, the power
+// never does, and the fault's line ends the file.
+inline constexpr std::string_view kTapeFaultKeys = "999^999=";
+inline constexpr std::string_view kTapeFaultLines =
+    "+                    999\n"
+    "!            OverFlow...\n";
+
+// Whether `file` is one session's header followed by exactly `lines`.
+inline ::testing::AssertionResult IsTapeSession(const std::string& file, std::string_view lines) {
+  static const std::regex kHeader(
+      R"(# \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d talven )" TALVEN_VERSION);
+  const std::size_t end = file.find('\n');
+  if (end == std::string::npos || !std::regex_match(file.substr(0, end), kHeader)) {
+    return ::testing::AssertionFailure() << "no header line:\n" << file;
+  }
+  if (file.substr(end + 1) != lines) {
+    return ::testing::AssertionFailure() << "the file after its header:\n"
+                                         << file.substr(end + 1) << "expected:\n"
+                                         << lines;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace talven::testing

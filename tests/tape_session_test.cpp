@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/key_notation.h"
+#include "tests/scratch_directory.h"
+#include "tests/screen_harness.h"
+#include "tests/tape_session.h"
+#include "view/tape_file.h"
+
+namespace talven::testing {
+namespace {
+
+TEST(TapeSessionTest, WritesEveryLineOfTheSessionAndTheFaultLast) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ScreenHarness screen;
+  screen.SetTape(&tape);
+  screen.backend().TypeEach(ParseKeys(std::string(kTapeSessionKeys) + std::string(kTapeFaultKeys)));
+  // Through the fault screen, whose key is already waiting.
+  screen.backend().TypeEach({"q"});
+  ASSERT_TRUE(screen.Run()) << screen.Dump();
+  EXPECT_TRUE(
+      IsTapeSession(FileText(path), std::string(kTapeSessionLines) + std::string(kTapeFaultLines)));
+  EXPECT_EQ(tape.failure(), 0);
+}
+
+// The file is written beside the screen: every frame the same as without it.
+TEST(TapeSessionTest, ScreenIsTheSameWithAndWithoutTheTapeFile) {
+  const auto keys =
+      ParseKeys(std::string(kTapeSessionKeys) + "<F1>x" + std::string(kTapeFaultKeys) + "q");
+  ScreenHarness plain;
+  plain.backend().TypeEach(keys);
+  ASSERT_TRUE(plain.Run());
+
+  ScratchDirectory directory;
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(directory / "tape.txt", reason)) << reason;
+  ScreenHarness taped;
+  taped.SetTape(&tape);
+  taped.backend().TypeEach(keys);
+  ASSERT_TRUE(taped.Run());
+
+  ASSERT_EQ(taped.backend().frames().size(), plain.backend().frames().size());
+  for (std::size_t i = 0; i < plain.backend().frames().size(); ++i) {
+    EXPECT_EQ(taped.backend().frames()[i], plain.backend().frames()[i]) << "frame " << i;
+  }
+  EXPECT_EQ(taped.backend().presented(), plain.backend().presented());
+}
+
+// Each line reaches the file when it reaches the tape, not at the end.
+TEST(TapeSessionTest, EachLineIsInTheFileAsSoonAsItsKeyIsDone) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ScreenHarness screen;
+  screen.SetTape(&tape);
+  screen.backend().TypeEach(ParseKeys("12+3="));
+  EXPECT_FALSE(screen.Run());  // left waiting for the next key
+  EXPECT_TRUE(IsTapeSession(FileText(path),
+                            "+                     12\n"
+                            "+                      3\n"
+                            "T                     15\n"));
+}
+
+}  // namespace
+}  // namespace talven::testing

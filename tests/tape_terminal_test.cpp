@@ -1,0 +1,219 @@
+// The tape file end to end: the real binary in a pseudo-terminal, ended in
+// each way, on a file that cannot be opened or written, and beside another
+// program appending to the same file.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/key_notation.h"
+#include "tests/pty_harness.h"
+#include "tests/scratch_directory.h"
+#include "tests/tape_session.h"
+#include "tests/terminal_expectations.h"
+
+namespace talven {
+namespace {
+
+using testing::FileText;
+using testing::ScratchDirectory;
+
+const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                                               "LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+
+PtyOptions WithTape(const std::string& path) {
+  PtyOptions options;
+  options.arguments = {"--tape=" + path};
+  options.environment = kEnvironment;
+  return options;
+}
+
+// Keys as the terminal types them: the session has only one-character keys.
+std::string Typed(std::string_view keys) {
+  std::string bytes;
+  for (const auto& key : testing::ParseKeys(keys)) bytes += key;
+  return bytes;
+}
+
+::testing::AssertionResult Started(PtyHarness& pty) {
+  return pty.WaitForText(1, 48, "Decimal");
+}
+
+enum class End { kQuitKey, kHangUpSignal };
+
+void PrintTo(End end, std::ostream* os) {
+  *os << (end == End::kQuitKey ? "Q" : "SIGHUP");
+}
+
+class TapeEndTest : public ::testing::TestWithParam<End> {};
+
+// Every line is written when it is made, so a hang-up loses nothing.
+TEST_P(TapeEndTest, FileHoldsTheWholeSessionHoweverTheProgramEnds) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  PtyHarness pty(WithTape(path));
+  ASSERT_TRUE(Started(pty));
+  pty.Send(Typed(testing::kTapeSessionKeys));
+  ASSERT_TRUE(pty.WaitUntilIdle()) << pty.Screen();
+  if (GetParam() == End::kQuitKey) {
+    pty.Send("q");
+    ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  } else {
+    pty.Kill(SIGHUP);
+    const auto status = pty.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    const bool byHangUp = (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) ||
+                          *status == ExitStatus(128 + SIGHUP);
+    EXPECT_TRUE(byHangUp) << DescribeStatus(*status);
+  }
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(testing::IsTapeSession(FileText(path), testing::kTapeSessionLines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TapeEndTest, ::testing::Values(End::kQuitKey, End::kHangUpSignal),
+                         [](const auto& info) {
+                           return std::string(info.param == End::kQuitKey ? "Q" : "SIGHUP");
+                         });
+
+struct UnopenableCase {
+  const char* name;
+  const char* path;  // inside a directory that holds the file "file" and the directory "directory"
+  int error;
+  friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnopenableTapeTest : public ::testing::TestWithParam<UnopenableCase> {};
+
+// Refused before the terminal is touched: the message is all that is written.
+TEST_P(UnopenableTapeTest, GivesOneLineAndStatusOneAndTouchesNothing) {
+  ScratchDirectory directory;
+  std::ofstream(directory / "file") << "x";
+  std::filesystem::create_directory(directory / "directory");
+  const std::string path = directory / GetParam().path;
+  const std::string message =
+      "talven: tape file '" + path + "': " + std::strerror(GetParam().error);
+
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"--tape=" + path}, kEnvironment);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, message + "\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+
+  PtyHarness pty(WithTape(path));
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), message + "\r\n");
+  EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTapeTest,
+                         ::testing::Values(UnopenableCase{"Directory", "directory", EISDIR},
+                                           UnopenableCase{"UnderARegularFile", "file/tape.txt",
+                                                          ENOTDIR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Root may write to any file, so as root the program runs as nobody.
+TEST(UnopenableTapeTest, FileWithoutWritePermissionIsRefused) {
+  std::vector<std::string> command = {TALVEN_BINARY};
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be nobody";
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  ScratchDirectory directory;
+  chmod(directory.path().c_str(), 0755);  // nobody may look inside
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << "kept\n";
+  chmod(path.c_str(), 0444);
+  command.insert(command.end(), {"-t", path});
+  const PlainRun run =
+      RunWithoutTerminal(command.front(), {command.begin() + 1, command.end()}, kEnvironment);
+  EXPECT_EQ(run.standardError, "talven: tape file '" + path + "': Permission denied\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  EXPECT_EQ(FileText(path), "kept\n");
+}
+
+// The calculator carries on as if nothing had happened; the trouble is told
+// once the terminal is back, and the status says it.
+TEST(TapeWriteFailureTest, RunGoesOnAndTheEndTellsWhatWasNotSaved) {
+  PtyHarness pty(WithTape("/dev/full"));
+  ASSERT_TRUE(Started(pty));
+  pty.Send("12+3=");
+  ASSERT_TRUE(pty.WaitForText(20, 62, "15"));
+  EXPECT_TRUE(pty.WaitForText(17, 41, "+                     3"));
+  pty.Send("q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  const std::string message =
+      "talven: tape file '/dev/full': No space left on device; the tape after line 0 was not "
+      "saved\r\n";
+  const std::string& output = pty.Output();
+  ASSERT_TRUE(output.ends_with(message)) << output;
+  // After the terminal was given back: the normal screen shows it.
+  EXPECT_EQ(pty.AlternateScreenExits(), 1);
+  EXPECT_NE(pty.Screen().find("talven: tape file '/dev/full': No space left"), std::string::npos)
+      << pty.Screen();
+}
+
+// O_APPEND and one write() a record: lines of two programs never mix.
+TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
+  constexpr int kEntries = 400;
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  PtyHarness first(WithTape(path));
+  PtyHarness second(WithTape(path));
+  ASSERT_TRUE(Started(first));
+  ASSERT_TRUE(Started(second));
+  // The first types 1+2+..., the second 1.+2.+...: each line tells whose it is.
+  std::vector<std::string> firstLines;
+  std::vector<std::string> secondLines;
+  std::string firstKeys;
+  std::string secondKeys;
+  for (int i = 1; i <= kEntries; ++i) {
+    const std::string entry = std::to_string(i);
+    firstKeys += entry + "+";
+    secondKeys += entry + ".+";
+    firstLines.push_back("+ " + std::string(22 - entry.size(), ' ') + entry);
+    secondLines.push_back("+ " + std::string(21 - entry.size(), ' ') + entry + ".");
+  }
+  // In turns, so that both are busy writing at the same time.
+  constexpr std::size_t kChunk = 64;
+  for (std::size_t at = 0; at < secondKeys.size(); at += kChunk) {
+    if (at < firstKeys.size()) first.Send(std::string_view(firstKeys).substr(at, kChunk));
+    second.Send(std::string_view(secondKeys).substr(at, kChunk));
+  }
+  for (PtyHarness* pty : {&first, &second}) {
+    ASSERT_TRUE(pty->WaitUntilIdle(std::chrono::seconds(30)));
+    pty->Send("q");
+    ASSERT_TRUE(EndsWith(*pty, ExitStatus(0)));
+  }
+
+  std::vector<std::string> headers;
+  std::vector<std::string> seenFirst;
+  std::vector<std::string> seenSecond;
+  const std::string file = FileText(path);
+  for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = file.substr(start, end - start);
+    if (line.starts_with("#")) {
+      headers.push_back(line);
+    } else {
+      (line.ends_with(".") ? seenSecond : seenFirst).push_back(line);
+    }
+  }
+  EXPECT_TRUE(file.ends_with("\n"));
+  EXPECT_EQ(headers.size(), 2u);
+  EXPECT_EQ(seenFirst, firstLines);
+  EXPECT_EQ(seenSecond, secondLines);
+}
+
+}  // namespace
+}  // namespace talven

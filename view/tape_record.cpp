@@ -1,0 +1,68 @@
+#include "view/tape_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "view/number_format.h"
+
+namespace talven {
+namespace {
+
+constexpr std::size_t kFigureWidth = 22;
+
+std::string Record(char mark, std::string_view figure) {
+  std::string line{mark, ' '};
+  if (figure.size() < kFigureWidth) line.append(kFigureWidth - figure.size(), ' ');
+  line.append(figure);
+  line += '\n';
+  return line;
+}
+
+std::string ResultText(double total, bool hexMode) {
+  return hexMode ? FormatHex(total) : FormatDecimal(total);
+}
+
+}  // namespace
+
+std::string HeaderRecord(const std::tm& localTime) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &localTime);
+  // strftime's %z gives "+0100"; the extended form "+01:00" goes with the
+  // date's own hyphens and colons.
+  const long offsetMinutes = localTime.tm_gmtoff / 60;
+  // Offsets stay within a day; the casts only tell the compiler so.
+  const int hours = static_cast<int>(std::labs(offsetMinutes) / 60 % 24);
+  const int minutes = static_cast<int>(std::labs(offsetMinutes) % 60);
+  char offset[8];
+  std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', hours,
+                minutes);
+  return std::string("# ") + stamp + offset + " talven " TALVEN_VERSION "\n";
+}
+
+std::string EntryRecord(char applied, bool numberTyped, std::string_view entryText) {
+  if (applied == '=' || applied == '\r') {
+    // No arithmetic: a number typed replaces the total, otherwise nothing
+    // happens. Both look blank on screen; the file tells them apart, so
+    // that every total can be worked out again from the lines above it.
+    return Record(numberTyped ? '=' : ' ', entryText);
+  }
+  return Record(applied, entryText);
+}
+
+std::string TotalRecord(double total, bool hexMode) {
+  return Record('T', ResultText(total, hexMode));
+}
+
+std::string ClearRecord(bool hexMode) {
+  return Record('C', ResultText(0, hexMode));
+}
+
+std::string ModeRecord(bool hexMode) {
+  return Record('H', hexMode ? "Hex" : "Decimal");
+}
+
+std::string FaultRecord() {
+  return Record('!', "OverFlow...");
+}
+
+}  // namespace talven

@@ -1,0 +1,44 @@
+// The records of the tape file, one line each, in the fixed columns of a
+// printing calculator's paper tape:
+//
+//   column 1      a mark: what the line records
+//   column 2      a blank
+//   columns 3-24  the figure, right-aligned; a longer figure starts in
+//                 column 3 and runs on past column 24
+//
+// Marks: "+" "-" "*" "/" "^" an entry with the operator applied to it; "="
+// an entry typed after a total, which starts a new calculation; a blank mark
+// (and no figure) a line made after a total with nothing typed; "T" a total,
+// after "=" or Enter; "C" the total set to 0 by Space; "H" a switch of mode,
+// its figure "Hex" or "Decimal"; "!" a fault, the last line of a session;
+// "#" the header that begins a session. Others parse this format: keep it.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// "# 2026-12-23T14:05:09+01:00 talven 1.0": the local time of the start,
+// with its offset from UTC.
+std::string HeaderRecord(const std::tm& localTime);
+
+// The line an operator key adds to the tape: `applied` is the operator that
+// was applied to the entry, `numberTyped` whether anything was typed since
+// the last operator key, `entryText` the entry exactly as typed.
+std::string EntryRecord(char applied, bool numberTyped, std::string_view entryText);
+
+// The total as the result line shows it, in the mode in force.
+std::string TotalRecord(double total, bool hexMode);
+
+// Space: the total set to 0, as the result line then shows it.
+std::string ClearRecord(bool hexMode);
+
+// A switch to the mode `hexMode` names.
+std::string ModeRecord(bool hexMode);
+
+// The fault screen's message.
+std::string FaultRecord();
+
+}  // namespace talven
