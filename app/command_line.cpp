@@ -71,7 +71,8 @@ const char* UsageText() {
          "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
          "takes back the last character; + - * / ^ apply the operator keyed before;\n"
          "= or Enter totals; Space sets the total to 0; H switches between decimal\n"
-         "and hexadecimal; F1 lists the keys; Q or Esc quits.\n"
+         "and hexadecimal; F1 lists the keys; Q or Esc quits. Ctrl+L paints the\n"
+         "screen again; Ctrl+Z suspends.\n"
          "\n"
          "See talven(1).\n";
 }
