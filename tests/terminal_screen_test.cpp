@@ -215,6 +215,13 @@ TEST_P(SuspendCharacterTest, TheSavedModesNameTheKey) {
   PtyHarness pty(options);
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
   pty.Send(c.key);
+  // Giving the terminal back drops what was typed ahead, as the suspend key
+  // does in the terminal's own line editing: the next key waits for that.
+  if (c.suspends) {
+    ASSERT_TRUE(
+        pty.WaitFor([&] { return pty.AlternateScreenExits() == 1 && pty.AlternateScreen(); }));
+    ASSERT_TRUE(pty.WaitUntilIdle());
+  }
   pty.Send("h");
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("h")));
   EXPECT_EQ(pty.AlternateScreenExits(), c.suspends ? 1 : 0);

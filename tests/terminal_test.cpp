@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IgnoredKeyCase{"AltQ", "\x1bQ"}, IgnoredKeyCase{"AltLowerQ", "\x1bq"},
                       IgnoredKeyCase{"CtrlC", "\x03"}, IgnoredKeyCase{"Up", "\x1b[A"},
                       IgnoredKeyCase{"LeftApplicationMode", "\x1bOD"},
-                      IgnoredKeyCase{"F2", "\x1bOQ"}, IgnoredKeyCase{"F2Rxvt", "\x1b[12~"},
-                      IgnoredKeyCase{"CtrlZ", "\x1a"}),
+                      IgnoredKeyCase{"F2", "\x1bOQ"}, IgnoredKeyCase{"F2Rxvt", "\x1b[12~"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Refusing to start ------------------------------------------------------
