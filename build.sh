@@ -7,6 +7,8 @@
 #   ./build.sh fuzz [seconds]
 #                      build the fuzzers with clang and run each that long (60)
 #   ./build.sh package build the Debian package (.deb) and print its path
+#   ./build.sh cross   build the number pieces and their tests for arm64 and
+#                      armhf and run them under qemu-user-static
 # Missing Debian packages are installed with apt-get when run as root;
 # otherwise the script stops and names them.
 set -eu
@@ -35,8 +37,26 @@ need() {
   fi
 }
 
+# The foreign architectures whose packages need() may have to install.
+need_architectures() {
+  missing=""
+  for arch in "$@"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || missing="$missing $arch"
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    for arch in $missing; do
+      echo "build.sh: adding the Debian architecture $arch" >&2
+      dpkg --add-architecture "$arch"
+    done
+  else
+    echo "build.sh: missing Debian architectures:$missing (add each with: sudo dpkg --add-architecture ARCH)" >&2
+    exit 1
+  fi
+}
+
+base="cmake make g++ pkg-config libncurses-dev libmpfr-dev"
 # The end-to-end tests run under terminal types from all three terminfo packages.
-base="cmake make g++ pkg-config libncurses-dev"
 testing="libgtest-dev libvterm-dev ncurses-base ncurses-term kitty-terminfo"
 
 configure() {  # build-dir, extra cmake options
@@ -82,6 +102,29 @@ case "$what" in
       echo "$deb"
     done
     ;;
+  cross)
+    # The arithmetic must give the same bits wherever long double is something
+    # else than on x86-64: binary128 on arm64, plain double on armhf. Only the
+    # number pieces are built, with Debian's cross compilers, and their tests
+    # run under qemu-user-static, including the shared file of cases whose
+    # expected bits were made on x86-64.
+    need_architectures arm64 armhf
+    need cmake make pkg-config qemu-user-static g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
+      libmpfr-dev:arm64 libmpfr-dev:armhf libgtest-dev:arm64 libgtest-dev:armhf
+    for target in arm64:aarch64:aarch64-linux-gnu armhf:arm:arm-linux-gnueabihf; do
+      arch=${target%%:*}
+      rest=${target#*:}
+      cpu=${rest%%:*}
+      triplet=${rest#*:}
+      echo "build.sh: number tests for $arch" >&2
+      # pkg-config and find_package look only at the target's libraries.
+      PKG_CONFIG_LIBDIR=/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig \
+        configure "build-cross-$arch" -DTALVEN_NUMBERS_ONLY=ON -DCMAKE_SYSTEM_NAME=Linux \
+        -DCMAKE_SYSTEM_PROCESSOR="$cpu" -DCMAKE_CXX_COMPILER="$triplet-g++" \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$cpu-static;-L;/usr/$triplet"
+      ctest --test-dir "build-cross-$arch" --output-on-failure -j "$jobs"
+    done
+    ;;
   fuzz)
     # libFuzzer with ASan and UBSan. Each fuzzer works on a copy of its seed
     # corpus in the build directory, so what it adds never lands in fuzz/corpus;
@@ -113,7 +156,7 @@ case "$what" in
     exit $status
     ;;
   *)
-    echo "usage: ./build.sh run|test|bench|fuzz [seconds]|package" >&2
+    echo "usage: ./build.sh run|test|bench|fuzz [seconds]|package|cross" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,5 @@
-// Micro-benchmarks of what every key runs: reading the entry, formatting the
-// total, and a whole operator key on the in-memory console.
+// Micro-benchmarks of what every key runs: the arithmetic, reading the entry,
+// formatting the total, and a whole operator key on the in-memory console.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/key_loop.h"
+#include "calc/arithmetic.h"
 #include "calc/calc_state.h"
 #include "calc/parse_entry.h"
 #include "console/console_surface.h"
@@ -16,6 +17,24 @@
 
 namespace talven::bench {
 namespace {
+
+// Operands that need every bit of the 64-bit significand: thirds, square roots, and their
+// quotient; the powers include a whole one and a fractional one.
+void BM_Operation(benchmark::State& state, double (*operation)(double, double), double a,
+                  double b) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    benchmark::DoNotOptimize(operation(a, b));
+  }
+}
+BENCHMARK_CAPTURE(BM_Operation, add, AddValues, 1.0 / 3.0, 1.4142135623730951);
+BENCHMARK_CAPTURE(BM_Operation, subtract, SubtractValues, 1.0 / 3.0, 1.4142135623730951);
+BENCHMARK_CAPTURE(BM_Operation, multiply, MultiplyValues, 1.0 / 3.0, 1.4142135623730951);
+BENCHMARK_CAPTURE(BM_Operation, divide, DivideValues, 1.0 / 3.0, 1.4142135623730951);
+BENCHMARK_CAPTURE(BM_Operation, power_whole, RaiseToPower, 10.0, 9.0);
+BENCHMARK_CAPTURE(BM_Operation, power_fraction, RaiseToPower, 1.4142135623730951, 1.0 / 3.0);
+BENCHMARK_CAPTURE(BM_Operation, power_negative_base, RaiseToPower, -3.0, 5.0);
 
 void BM_ParseEntry(benchmark::State& state, const char* text, bool hex) {
   const std::string entry = text;
@@ -94,6 +113,22 @@ void BM_OperatorKey_MemoryBackend(benchmark::State& state) {
   OperatorKey<testing::MemoryBackend>(state);
 }
 BENCHMARK(BM_OperatorKey_MemoryBackend);
+
+// The dearest operator key: a pending ^ with a fractional power.
+void BM_OperatorKey_Power_MemoryBackend(benchmark::State& benchState) {
+  testing::MemoryBackend backend;
+  ConsoleSurface console(backend);
+  CalcState state;
+  DrawFace(console);
+  for (auto _ : benchState) {
+    state.accumulator = 1.4142135623730951;
+    state.pendingOperator = '^';
+    state.entryText = "12.5";
+    state.numberTyped = true;
+    DispatchKey(state, console, "^");
+  }
+}
+BENCHMARK(BM_OperatorKey_Power_MemoryBackend);
 
 void BM_OperatorKey_NoBackend(benchmark::State& state) {
   OperatorKey<NullBackend>(state);

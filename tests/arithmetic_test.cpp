@@ -42,6 +42,10 @@ TEST(ArithmeticTest, Results) {
       // double sum would give 1 + 2^-52.
       {"1 + (2^-53 + 2^-105)", AddValues, 1, 0x1.0000000000001p-53, 1},
       {"max + less than half a unit", AddValues, kMax, 0x1p969, kMax},
+      // The exact product 1 + 2^-20 + 2^-33 + 2^-50 + 2^-53 + 2^-70 loses 2^-70 at 64 bits and
+      // is then a tie, to even: rounded once, it would go up by 2^-52.
+      {"(1 + 2^-20) * (1 + 2^-33 + 2^-50)", MultiplyValues, 1 + 0x1p-20, 1 + 0x1p-33 + 0x1p-50,
+       1 + 0x1p-20 + 0x1p-33 + 0x1p-50},
       {"underflow to a subnormal", MultiplyValues, 0x1p-1000, 0x1p-60, 0x1p-1060},
       {"underflow to zero", MultiplyValues, 1e-300, 1e-300, 0},
       {"subnormal quotient", DivideValues, kSmallestSubnormal, 2, 0},  // a tie, to even
@@ -102,6 +106,32 @@ TEST(ArithmeticTest, Faults) {
     } catch (const Fault& fault) {
       EXPECT_EQ(fault.kind(), c.kind);
     }
+  }
+}
+
+// 2^(y log2 x) with log2, the product and 2^ each correctly rounded to a 64-bit significand,
+// then to the double: the same on every machine. Where the x87's own log2 and exp2 gave
+// another result the row says so.
+TEST(ArithmeticTest, Powers) {
+  const Case cases[] = {
+      {"10 ^ 9", RaiseToPower, 10, 9, 1e9},
+      {"3 ^ 5", RaiseToPower, 3, 5, 243},
+      {"10 ^ 22", RaiseToPower, 10, 22, 1e22},
+      {"10 ^ 300", RaiseToPower, 10, 300, 0x1.7e43c8800759cp+996},  // 1e300 is ...59b
+      {"10 ^ 308", RaiseToPower, 10, 308, 1e308},
+      {"10 ^ -308, subnormal", RaiseToPower, 10, -308, 0x0.730d67819e8d2p-1022},
+      {"2 ^ 0.5", RaiseToPower, 2, 0.5, 0x1.6a09e667f3bcdp+0},
+      {"27 ^ (1/3)", RaiseToPower, 27, 1.0 / 3, 3},
+      {"2 ^ 1023", RaiseToPower, 2, 1023, 0x1p1023},
+      {"0.5 ^ 1074", RaiseToPower, 0.5, 1074, kSmallestSubnormal},
+      {"-10 ^ 15", RaiseToPower, -10, 15, -1e15},
+      {"23 ^ 32 (x87: ...819)", RaiseToPower, 23, 32, 0x1.afbaa794cc81ap+144},
+      {"22 ^ 7.25 (x87: ...52c)", RaiseToPower, 22, 7.25, 0x1.41fdd9653f52dp+32},
+      {"5.3 ^ 20 (x87: ...c1d)", RaiseToPower, 5.3, 20, 0x1.162cb67fc0c1ep+48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.operation(c.a, c.b), c.expected);
   }
 }
 

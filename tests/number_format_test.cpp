@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <mpfr.h>
+
 #include "console/fault.h"
 
 namespace talven {
@@ -127,6 +129,14 @@ double RandomFinite(std::mt19937_64& random) {
   }
 }
 
+struct Precise {
+  Precise() { mpfr_init2(value, 200); }
+  Precise(const Precise&) = delete;
+  Precise& operator=(const Precise&) = delete;
+  ~Precise() { mpfr_clear(value); }
+  mpfr_t value;
+};
+
 // Checks one text against the rules of the decimal form and reads it back.
 void CheckDecimal(double x) {
   const std::string text = FormatDecimal(x);
@@ -171,11 +181,18 @@ void CheckDecimal(double x) {
   }
   std::string readable = text;
   if (letter != std::string::npos) readable[letter] = 'E';
-  const long double shown = std::strtold(readable.c_str(), nullptr);
-  // Rounding keeps the error within 0.50018 units of the last digit kept.
-  const long double unit = std::pow(10.0L, k - precision);
-  const long double error = std::fabs(shown - static_cast<long double>(x));
-  ASSERT_LE(error, 0.50019L * unit + std::fabs(x) * 0x1p-60L);
+  // Rounding keeps the error within 0.50018 units of the last digit kept. Worked out with 200
+  // bits, far more than a text or a double holds, so that it is the same on every machine.
+  Precise shown;
+  mpfr_strtofr(shown.value, readable.c_str(), nullptr, 10, MPFR_RNDN);
+  Precise error;
+  mpfr_sub_d(error.value, shown.value, x, MPFR_RNDN);
+  mpfr_abs(error.value, error.value, MPFR_RNDN);
+  Precise bound;
+  mpfr_set_ui(bound.value, 10, MPFR_RNDN);
+  mpfr_pow_si(bound.value, bound.value, k - precision, MPFR_RNDN);
+  mpfr_mul_d(bound.value, bound.value, 0.50019, MPFR_RNDN);
+  ASSERT_LE(mpfr_cmp(error.value, bound.value), 0);
 }
 
 void CheckHex(double x) {

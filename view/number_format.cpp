@@ -1,9 +1,10 @@
 #include "view/number_format.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+#include <gmp.h>
 
 #include "console/fault.h"
 
@@ -12,183 +13,79 @@ namespace {
 
 constexpr std::size_t kFieldWidth = 22;
 
-// A non-negative integer of fixed capacity, least significant limb first. Decimal scaling of
-// any double needs at most about 930 bits here (the remainder test adds 64), so 1280 leave room.
-class Natural {
+// A GMP integer that frees itself. It converts to GMP's pointer types, so that it can be handed
+// to GMP's functions as it stands.
+class Integer {
  public:
-  explicit Natural(std::uint64_t value) {
-    limbs_[0] = static_cast<std::uint32_t>(value);
-    limbs_[1] = static_cast<std::uint32_t>(value >> 32);
-    size_ = limbs_[1] != 0 ? 2 : 1;
-  }
+  Integer() { mpz_init(value_); }
+  explicit Integer(unsigned long value) { mpz_init_set_ui(value_, value); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+  ~Integer() { mpz_clear(value_); }
 
-  void MultiplyBy(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      carry += std::uint64_t{limbs_[i]} * factor;
-      limbs_[i] = static_cast<std::uint32_t>(carry);
-      carry >>= 32;
-    }
-    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
-    Trim();
-  }
-
-  void MultiplyBy64(std::uint64_t factor) {
-    Natural high = *this;
-    high.MultiplyBy(static_cast<std::uint32_t>(factor >> 32));
-    high.ShiftLeft(32);
-    MultiplyBy(static_cast<std::uint32_t>(factor));
-    Add(high);
-  }
-
-  void MultiplyByPowerOfFive(int n) {
-    constexpr std::uint32_t kFiveToThe13 = 1220703125;  // the largest power of five in 32 bits
-    for (; n >= 13; n -= 13) MultiplyBy(kFiveToThe13);
-    std::uint32_t rest = 1;
-    for (; n > 0; --n) rest *= 5;
-    MultiplyBy(rest);
-  }
-
-  void ShiftLeft(int bits) {
-    const int limbShift = bits / 32;
-    const int bitShift = bits % 32;
-    if (bitShift != 0) {
-      std::uint32_t carry = 0;
-      for (int i = 0; i < size_; ++i) {
-        const std::uint32_t limb = limbs_[i];
-        limbs_[i] = (limb << bitShift) | carry;
-        carry = limb >> (32 - bitShift);
-      }
-      if (carry != 0) limbs_[size_++] = carry;
-    }
-    if (limbShift != 0) {
-      for (int i = size_ - 1; i >= 0; --i) limbs_[i + limbShift] = limbs_[i];
-      for (int i = 0; i < limbShift; ++i) limbs_[i] = 0;
-      size_ += limbShift;
-    }
-    Trim();
-  }
-
-  void Add(const Natural& other) {
-    std::uint64_t carry = 0;
-    const int size = size_ > other.size_ ? size_ : other.size_;
-    for (int i = 0; i < size; ++i) {
-      carry += std::uint64_t{Limb(i)} + other.Limb(i);
-      limbs_[i] = static_cast<std::uint32_t>(carry);
-      carry >>= 32;
-    }
-    size_ = size;
-    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
-  }
-
-  // Requires *this >= other.
-  void Subtract(const Natural& other) {
-    std::int64_t borrow = 0;
-    for (int i = 0; i < size_; ++i) {
-      std::int64_t difference = std::int64_t{limbs_[i]} - other.Limb(i) - borrow;
-      borrow = difference < 0 ? 1 : 0;
-      limbs_[i] = static_cast<std::uint32_t>(difference + (borrow << 32));
-    }
-    Trim();
-  }
-
-  // Within a few parts in 2^64: good enough to estimate a quotient that is then corrected.
-  long double Approximate() const {
-    const int low = size_ > 3 ? size_ - 3 : 0;
-    long double value = 0;
-    for (int i = size_ - 1; i >= low; --i) value = value * 0x1p32L + limbs_[i];
-    return std::ldexp(value, 32 * low);
-  }
-
-  friend int Compare(const Natural& a, const Natural& b) {
-    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
-    for (int i = a.size_ - 1; i >= 0; --i) {
-      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-    }
-    return 0;
-  }
+  operator mpz_ptr() { return value_; }
+  operator mpz_srcptr() const { return value_; }
 
  private:
-  std::uint32_t Limb(int i) const { return i < size_ ? limbs_[i] : 0; }
-  void Trim() {
-    while (size_ > 1 && limbs_[size_ - 1] == 0) --size_;
-  }
-
-  std::array<std::uint32_t, 40> limbs_{};
-  int size_ = 1;
+  mpz_t value_;
 };
-
-// floor(m * 2^e * 10^s) exactly, with the remainder over the divisor that produced it.
-struct ScaledQuotient {
-  std::uint64_t quotient;
-  Natural remainder;
-  Natural divisor;
-};
-
-// Only called where the quotient has 15 to 18 digits, so it fits in 64 bits.
-ScaledQuotient ScaleExactly(std::uint64_t m, int e, int s) {
-  Natural numerator(m);
-  Natural divisor(1);
-  // 10^s = 5^s * 2^s: the twos join the binary exponent.
-  (s >= 0 ? numerator : divisor).MultiplyByPowerOfFive(std::abs(s));
-  const int binary = e + s;
-  (binary >= 0 ? numerator : divisor).ShiftLeft(std::abs(binary));
-
-  auto quotient =
-      static_cast<std::uint64_t>(std::floor(numerator.Approximate() / divisor.Approximate()));
-  Natural product = divisor;
-  product.MultiplyBy64(quotient);
-  while (Compare(product, numerator) > 0) {
-    --quotient;
-    product.Subtract(divisor);
-  }
-  Natural remainder = numerator;
-  remainder.Subtract(product);
-  while (Compare(remainder, divisor) >= 0) {
-    ++quotient;
-    remainder.Subtract(divisor);
-  }
-  return {quotient, remainder, divisor};
-}
-
-constexpr std::uint64_t PowerOfTen(int n) {
-  std::uint64_t power = 1;
-  for (; n > 0; --n) power *= 10;
-  return power;
-}
 
 // The total shown is 0.digits * 10^k, digits having exactly `count` places.
 struct Rounded {
-  std::uint64_t digits;
+  std::string digits;
   int k;
 };
 
-// The digits go up when what lies beyond the last one is at least 1 - 922*10^16 / 2^64
-// of a unit (0.50018): an exact half rounds down. As an integer test on the remainder r
-// over divisor q: r * 2^64 >= (2^64 - 922*10^16) * q.
-constexpr std::uint64_t kRoundUpNumerator = 9226744073709551616u;  // 2^64 - 922*10^16
-
-// |x| = m * 2^e rounded to `count` significant digits; k is a guess good to within one.
-Rounded RoundToDigits(std::uint64_t m, int e, int k, int count) {
-  const std::uint64_t lowest = PowerOfTen(count - 1);
-  const std::uint64_t beyond = PowerOfTen(count);
+// |x| = m * 2^e rounded to `count` significant digits; k is a guess good to within one. The
+// scaling is exact: floor(|x| * 10^(count - k)) with its remainder over the divisor.
+Rounded RoundToDigits(double m, int e, int k, int count) {
+  const Integer ten(10);
+  Integer lowest;
+  Integer beyond;
+  mpz_pow_ui(lowest, ten, static_cast<unsigned long>(count - 1));
+  mpz_pow_ui(beyond, ten, static_cast<unsigned long>(count));
+  Integer numerator;
+  Integer divisor;
+  Integer power;
+  Integer quotient;
+  Integer remainder;
   for (;;) {
-    ScaledQuotient scaled = ScaleExactly(m, e, count - k);
+    const int s = count - k;
+    mpz_set_d(numerator, m);  // exact: m is a whole number below 2^53
+    mpz_set_ui(divisor, 1);
+    // 10^s = 5^s * 2^s: the twos join the binary exponent.
+    mpz_ui_pow_ui(power, 5, static_cast<unsigned long>(std::abs(s)));
+    mpz_ptr fives = s >= 0 ? numerator : divisor;
+    mpz_mul(fives, fives, power);
+    const int binary = e + s;
+    mpz_ptr twos = binary >= 0 ? numerator : divisor;
+    mpz_mul_2exp(twos, twos, static_cast<mp_bitcnt_t>(std::abs(binary)));
+    mpz_fdiv_qr(quotient, remainder, numerator, divisor);
     // Exactly 10^(k-1) <= |x| < 10^k when the quotient has `count` digits.
-    if (scaled.quotient >= beyond) {
+    if (mpz_cmp(quotient, beyond) >= 0) {
       ++k;
       continue;
     }
-    if (scaled.quotient < lowest) {
+    if (mpz_cmp(quotient, lowest) < 0) {
       --k;
       continue;
     }
-    scaled.remainder.ShiftLeft(64);
-    scaled.divisor.MultiplyBy64(kRoundUpNumerator);
-    const bool up = Compare(scaled.remainder, scaled.divisor) >= 0;
-    const std::uint64_t digits = scaled.quotient + (up ? 1 : 0);
+    // The digits go up when what lies beyond the last one, remainder / divisor, is at least
+    // 1 - 922*10^16 / 2^64 of a unit (0.50018), so that an exact half rounds down. As a test
+    // on integers: (divisor - remainder) * 2^64 <= 922 * 10^16 * divisor.
+    mpz_sub(remainder, divisor, remainder);
+    mpz_mul_2exp(remainder, remainder, 64);
+    mpz_ui_pow_ui(power, 10, 16);
+    mpz_mul_ui(power, power, 922);
+    mpz_mul(divisor, divisor, power);
+    if (mpz_cmp(remainder, divisor) <= 0) mpz_add_ui(quotient, quotient, 1);
     // Carrying into one more digit: the same rounding one place further left gives 10...0.
-    if (digits == beyond) return {lowest, k + 1};
+    if (mpz_cmp(quotient, beyond) == 0) {
+      mpz_set(quotient, lowest);
+      ++k;
+    }
+    char digits[24];  // mpz_get_str wants room for a digit more than there are, and a terminator
+    mpz_get_str(digits, 10, quotient);
     return {digits, k};
   }
 }
@@ -204,9 +101,8 @@ void AppendDigits(std::string& text, std::uint64_t value) {
 }
 
 // Fixed form up to 16 places either side of the point, the "D" exponent form beyond.
-void AppendForm(std::string& text, Rounded rounded) {
-  std::string digits;
-  AppendDigits(digits, rounded.digits);
+void AppendForm(std::string& text, const Rounded& rounded) {
+  std::string digits = rounded.digits;
   digits.erase(digits.find_last_not_of('0') + 1);
   const int n = static_cast<int>(digits.size());
   const int k = rounded.k;
@@ -245,7 +141,7 @@ std::string FormatDecimal(double x) {
   const double magnitude = std::fabs(x);
   int binaryExponent = 0;
   const double fraction = std::frexp(magnitude, &binaryExponent);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const double m = std::ldexp(fraction, 53);
   const int e = binaryExponent - 53;
   const int k = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
 
