@@ -93,6 +93,7 @@ class TerminalBackend final : public ConsoleBackend {
   void Forget() {
     size_ = session_->Size();
     encoder_.Forget(size_.rows, size_.columns);
+    noticeShown_ = false;
   }
 
   // Sends the last model as a frame, or the notice on too small a terminal,
@@ -100,7 +101,9 @@ class TerminalBackend final : public ConsoleBackend {
   void Show() {
     std::string bytes = std::exchange(pending_, {});
     if (size_.rows < kRows || size_.columns < kColumns) {
-      if (encoder_.forgotten()) bytes += encoder_.Notice(kSizeNotice);
+      // The model is kept, and drawn once the terminal is large enough again.
+      if (!noticeShown_) bytes += encoder_.Notice(kSizeNotice);
+      noticeShown_ = true;
       if (!bytes.empty()) session_->Write(bytes);
       return;
     }
@@ -147,7 +150,8 @@ class TerminalBackend final : public ConsoleBackend {
   ScreenModel model_{};  // the last model presented
   bool presented_ = false;
   TerminalSize size_;
-  std::string pending_;  // bytes that must precede the next frame
+  bool noticeShown_ = false;  // too small: the notice is up
+  std::string pending_;       // bytes that must precede the next frame
   bool restored_ = false;
 };
 

@@ -129,6 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RepaintCase{"SuspendSignalLarger", Event::kSuspendSignal, 30, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While the terminal is too small the notice stays as it is, the keys count,
+// and the model they make is painted once it fits again.
+TEST(TooSmallTest, KeysCountAndTheNoticeIsNotSentAgain) {
+  PtyHarness pty(Options());
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  pty.Resize(24, 80);
+  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  const std::size_t before = pty.BytesWritten();
+  pty.Send("12+3");
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  EXPECT_EQ(pty.BytesWritten(), before);
+  pty.Resize(25, 80);
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("1 2 + 3")));
+}
+
 // --- Keys for the terminal, not the calculator -----------------------------
 
 // Where the program waits when the key comes: on the face with an entry and
