@@ -7,8 +7,8 @@
 #   ./build.sh fuzz [seconds]
 #                      build the fuzzers with clang and run each that long (60)
 #   ./build.sh package build the Debian package (.deb) and print its path
-#   ./build.sh cross   build the number pieces and their tests for arm64 and
-#                      armhf and run them under qemu-user-static
+#   ./build.sh cross   build the calculator without the terminal, and its
+#                      tests, for arm64 and armhf and run them under qemu-user-static
 # Missing Debian packages are installed with apt-get when run as root;
 # otherwise the script stops and names them.
 set -eu
@@ -104,10 +104,11 @@ case "$what" in
     ;;
   cross)
     # The arithmetic must give the same bits wherever long double is something
-    # else than on x86-64: binary128 on arm64, plain double on armhf. Only the
-    # number pieces are built, with Debian's cross compilers, and their tests
-    # run under qemu-user-static, including the shared file of cases whose
-    # expected bits were made on x86-64.
+    # else than on x86-64: binary128 on arm64, plain double on armhf. All that
+    # needs no terminal (the number pieces, the key decoder, the calculator on
+    # the in-memory console) is built with Debian's cross compilers, and its
+    # tests run under qemu-user-static, including the shared file of cases
+    # whose expected bits were made on x86-64.
     need_architectures arm64 armhf
     need cmake make pkg-config qemu-user-static g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
       libmpfr-dev:arm64 libmpfr-dev:armhf libgtest-dev:arm64 libgtest-dev:armhf
@@ -116,10 +117,10 @@ case "$what" in
       rest=${target#*:}
       cpu=${rest%%:*}
       triplet=${rest#*:}
-      echo "build.sh: number tests for $arch" >&2
+      echo "build.sh: tests without a terminal for $arch" >&2
       # pkg-config and find_package look only at the target's libraries.
       PKG_CONFIG_LIBDIR=/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig \
-        configure "build-cross-$arch" -DTALVEN_NUMBERS_ONLY=ON -DCMAKE_SYSTEM_NAME=Linux \
+        configure "build-cross-$arch" -DTALVEN_WITHOUT_TERMINAL=ON -DCMAKE_SYSTEM_NAME=Linux \
         -DCMAKE_SYSTEM_PROCESSOR="$cpu" -DCMAKE_CXX_COMPILER="$triplet-g++" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$cpu-static;-L;/usr/$triplet"
       ctest --test-dir "build-cross-$arch" --output-on-failure -j "$jobs"
