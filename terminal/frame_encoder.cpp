@@ -19,7 +19,11 @@ FrameEncoder::FrameEncoder(const TerminalCapabilities& capabilities, const Scree
       looks_(looks),
       moves_(capabilities),
       restRow_(restRow - 1),
-      restColumn_(restColumn - 1) {}
+      restColumn_(restColumn - 1),
+      resetLooks_(Expand(capabilities.enableLineDrawing) + Expand(capabilities.resetAttributes)),
+      clearScreen_(Expand(capabilities.clearScreen)),
+      clearToLineEnd_(Expand(capabilities.clearToLineEnd)),
+      scrollForward_(Expand(capabilities.scrollForward)) {}
 
 void FrameEncoder::Forget(int rows, int columns) {
   rows_ = rows;
@@ -37,13 +41,12 @@ std::string FrameEncoder::Frame(const ScreenModel& model) {
     const Look blankLook = looks_.LookOf(blank);
     int top = 0;
     int bottom = 0;
-    if (blank == Cell{} && !capabilities_.clearScreen.empty() && looks_.ErasesAs(blankLook) &&
+    if (blank == Cell{} && !clearScreen_.empty() && looks_.ErasesAs(blankLook) &&
         std::all_of(model.begin(), model.end(), [blank](Cell cell) { return cell == blank; }) &&
         std::count(shown_.begin(), shown_.end(), blank) < kRows * kColumns - kColumns) {
       SetLook(blankLook);
-      frame_ += Expand(capabilities_.clearScreen);
+      frame_ += clearScreen_;
       cursorRow_ = cursorColumn_ = 0;
-      shown_ = model;
     } else if (FindScroll(model, top, bottom)) {
       Scroll(top, bottom);
       DrawCells(model, shown_);
@@ -70,20 +73,18 @@ std::string FrameEncoder::Notice(std::string_view notice) {
 // Attributes reset, then everything cleared in the terminal's own colours:
 // whatever was there, also beyond the model on a larger terminal, is gone.
 void FrameEncoder::ClearAll() {
-  frame_ += Expand(capabilities_.enableLineDrawing);
-  frame_ += Expand(capabilities_.resetAttributes);
+  frame_ += resetLooks_;
   lookKnown_ = false;
   cursorRow_ = cursorColumn_ = -1;
-  if (!capabilities_.clearScreen.empty()) {
-    frame_ += Expand(capabilities_.clearScreen);
+  if (!clearScreen_.empty()) {
+    frame_ += clearScreen_;
     cursorRow_ = cursorColumn_ = 0;
     return;
   }
-  const std::string clearLine = Expand(capabilities_.clearToLineEnd);
   for (int row = 0; row < rows_; ++row) {
     MoveTo(row, 0);
-    if (!clearLine.empty()) {
-      frame_ += clearLine;
+    if (!clearToLineEnd_.empty()) {
+      frame_ += clearToLineEnd_;
     } else {
       frame_.append(static_cast<std::size_t>(columns_), ' ');
       cursorRow_ = cursorColumn_ = -1;
@@ -169,7 +170,7 @@ std::size_t FrameEncoder::RedrawLength(const Cell* now, const Cell* was, std::si
 // below them showed, from `top` to `bottom`, the one where scrolling spares
 // the most. Only where the line scrolled in comes out blank, light grey on black.
 bool FrameEncoder::FindScroll(const ScreenModel& model, int& top, int& bottom) {
-  if (capabilities_.scrollRegion.empty() || capabilities_.scrollForward.empty() ||
+  if (capabilities_.scrollRegion.empty() || scrollForward_.empty() ||
       !looks_.ErasesAs(looks_.LookOf(Cell{}))) {
     return false;
   }
@@ -208,7 +209,7 @@ void FrameEncoder::Scroll(int top, int bottom) {
   frame_ += moves_.ScrollRegion(top, bottom);
   cursorRow_ = cursorColumn_ = -1;  // setting the region moves the cursor home
   MoveTo(bottom, 0);
-  frame_ += Expand(capabilities_.scrollForward);
+  frame_ += scrollForward_;
   frame_ += moves_.ScrollRegion(0, rows_ - 1);
   cursorRow_ = cursorColumn_ = -1;
   std::copy(shown_.begin() + (top + 1) * kColumns, shown_.begin() + (bottom + 1) * kColumns,

@@ -62,6 +62,11 @@ class FrameEncoder {
   CursorMoves moves_;
   const int restRow_;
   const int restColumn_;
+  // The capabilities without parameters, as sent.
+  const std::string resetLooks_;  // enacs and sgr0
+  const std::string clearScreen_;
+  const std::string clearToLineEnd_;
+  const std::string scrollForward_;
   int rows_ = kRows;
   int columns_ = kColumns;
   bool forgotten_ = true;

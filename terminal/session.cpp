@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -103,12 +104,6 @@ void Install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);
 }
 
-void AddEmergencyBytes(const std::string& bytes) {
-  for (char c : bytes) {
-    if (gEmergencyLength < sizeof gEmergencyBytes) gEmergencyBytes[gEmergencyLength++] = c;
-  }
-}
-
 int EnvironmentNumber(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return 0;
@@ -152,12 +147,11 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const TerminalCapabilitie
   gWakeRead = wake[0];
   gWakeWrite = wake[1];
   gShellModes = shellModes;
-  gEmergencyLength = 0;
-  AddEmergencyBytes(Expand(capabilities.resetAttributes));
-  AddEmergencyBytes(Expand(capabilities.originalColours));
-  AddEmergencyBytes(Expand(capabilities.showCursor));
-  AddEmergencyBytes(Expand(capabilities.exitFullScreen));
   std::unique_ptr<TerminalSession> session(new TerminalSession(capabilities, shellModes));
+  // A crash gives the terminal back with the same bytes as any other end.
+  const std::string& bytes = session->giveBackBytes_;
+  gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
+  std::copy_n(bytes.begin(), gEmergencyLength, gEmergencyBytes);
   session->InstallHandlers();
   return session;
 }

@@ -62,8 +62,8 @@ class TerminalBackend final : public ConsoleBackend {
 
   void ReadKeys(std::deque<std::string>& keys) override {
     if (restored_) return;
-    HandleEvents();
     reader_.Read(keys);
+    // Signals, and what the read brought: Ctrl+L, the suspend key, a hang-up.
     HandleEvents();
   }
 
@@ -73,8 +73,6 @@ class TerminalBackend final : public ConsoleBackend {
       HandleEvents();
       if (reader_.HasKeys()) return;
       reader_.Wait();
-      HandleEvents();
-      if (reader_.HasKeys()) return;
     }
   }
 

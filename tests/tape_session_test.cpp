@@ -11,21 +11,28 @@
 namespace talven::testing {
 namespace {
 
-TEST(TapeSessionTest, WritesEveryLineOfTheSessionAndTheFaultLast) {
+// A tape file open in a directory of the test's own.
+struct OpenTape {
+  OpenTape() {
+    std::string reason;
+    EXPECT_TRUE(tape.Open(path, reason)) << reason;
+  }
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   TapeFile tape;
-  std::string reason;
-  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+};
+
+TEST(TapeSessionTest, WritesEveryLineOfTheSessionAndTheFaultLast) {
+  OpenTape file;
   ScreenHarness screen;
-  screen.SetTape(&tape);
+  screen.SetTape(&file.tape);
   screen.backend().TypeEach(ParseKeys(std::string(kTapeSessionKeys) + std::string(kTapeFaultKeys)));
   // Through the fault screen, whose key is already waiting.
   screen.backend().TypeEach({"q"});
   ASSERT_TRUE(screen.Run()) << screen.Dump();
-  EXPECT_TRUE(
-      IsTapeSession(FileText(path), std::string(kTapeSessionLines) + std::string(kTapeFaultLines)));
-  EXPECT_EQ(tape.failure(), 0);
+  EXPECT_TRUE(IsTapeSession(FileText(file.path),
+                            std::string(kTapeSessionLines) + std::string(kTapeFaultLines)));
+  EXPECT_EQ(file.tape.failure(), 0);
 }
 
 // The file is written beside the screen: every frame the same as without it.
@@ -36,12 +43,9 @@ TEST(TapeSessionTest, ScreenIsTheSameWithAndWithoutTheTapeFile) {
   plain.backend().TypeEach(keys);
   ASSERT_TRUE(plain.Run());
 
-  ScratchDirectory directory;
-  TapeFile tape;
-  std::string reason;
-  ASSERT_TRUE(tape.Open(directory / "tape.txt", reason)) << reason;
+  OpenTape file;
   ScreenHarness taped;
-  taped.SetTape(&tape);
+  taped.SetTape(&file.tape);
   taped.backend().TypeEach(keys);
   ASSERT_TRUE(taped.Run());
 
@@ -54,16 +58,12 @@ TEST(TapeSessionTest, ScreenIsTheSameWithAndWithoutTheTapeFile) {
 
 // Each line reaches the file when it reaches the tape, not at the end.
 TEST(TapeSessionTest, EachLineIsInTheFileAsSoonAsItsKeyIsDone) {
-  ScratchDirectory directory;
-  const std::string path = directory / "tape.txt";
-  TapeFile tape;
-  std::string reason;
-  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  OpenTape file;
   ScreenHarness screen;
-  screen.SetTape(&tape);
+  screen.SetTape(&file.tape);
   screen.backend().TypeEach(ParseKeys("12+3="));
   EXPECT_FALSE(screen.Run());  // left waiting for the next key
-  EXPECT_TRUE(IsTapeSession(FileText(path),
+  EXPECT_TRUE(IsTapeSession(FileText(file.path),
                             "+                     12\n"
                             "+                      3\n"
                             "T                     15\n"));
