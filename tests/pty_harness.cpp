@@ -425,6 +425,15 @@ void PtyHarness::Kill(int signal) {
   if (!status_) kill(pid_, signal);
 }
 
+bool PtyHarness::WaitUntilStopped(std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  while (ProcessState(pid_) != 'T') {
+    if (Ended(pid_) || Clock::now() >= until) return false;
+    if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return false;
+  }
+  return true;
+}
+
 void PtyHarness::CloseMaster() {
   if (master_ < 0) return;
   close(master_);

@@ -127,6 +127,8 @@ class PtyHarness {
   // Changes the terminal's size, as a user resizing the window does.
   void Resize(int rows, int columns);
   void Kill(int signal);
+  // Waits until the program is stopped by a signal.
+  bool WaitUntilStopped(std::chrono::milliseconds within = kDeadline);
   // Closes the terminal under the program: a hang-up.
   void CloseMaster();
 

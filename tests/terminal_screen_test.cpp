@@ -272,7 +272,13 @@ TEST_P(TypeAheadTest, NothingIsLeftForTheNextReader) {
   pty.Send(GetParam().first);
   ASSERT_TRUE(pty.WaitForText(1, 1, GetParam().shown));
   ASSERT_TRUE(pty.WaitUntilIdle());
-  pty.Send(std::string(GetParam().burst) + std::string(20000, ' ') + "echo typed ahead\r");
+  // The whole burst is waiting before the program reads any of it: a writer
+  // that pauses mid-burst would send bytes after the end, out of anyone's reach.
+  pty.Kill(SIGSTOP);
+  ASSERT_TRUE(pty.WaitUntilStopped());
+  pty.Send(std::string(GetParam().burst) + std::string(8000, ' ') + "echo typed ahead\r");
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.PendingInput() > 0; }));
+  pty.Kill(SIGCONT);
   ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
   EXPECT_EQ(pty.PendingInput(), 0);
   EXPECT_TRUE(LeftTerminalAsFound(pty));

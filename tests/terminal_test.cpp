@@ -349,8 +349,10 @@ TEST(SizeTest, LargerTerminalShowsTheFaceTopLeftAndBlankBeyond) {
   std::vector<std::string> expected;
   for (const std::string& row : FaceRows()) expected.push_back(row + std::string(20, ' '));
   for (int row = 26; row <= 30; ++row) expected.emplace_back(100, ' ');
-  ASSERT_TRUE(pty.WaitForRows(1, expected));
-  EXPECT_EQ(pty.Colours(28, 90).PcBackground(), 0);
+  // The emulator fills the new cells in the face's black; the repaint clears
+  // them to the terminal's own background.
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.Colours(28, 90).PcBackground() == -1; }));
+  EXPECT_TRUE(pty.WaitForRows(1, expected));
 }
 
 }  // namespace
