@@ -51,7 +51,9 @@ std::string FirstColourSequence(const std::string& output) {
 
 TEST(NoColourTest, FaceHelpAndFaultScreenSendNoColour) {
   PtyHarness pty(WithNoColour("1"));
-  ASSERT_TRUE(pty.WaitForText(1, 48, "Decimal"));
+  // A frame may come in more than one read: wait for its lowest cell checked.
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.Colours(20, 63).reverse; })) << pty.Screen();
+  ASSERT_EQ(pty.Text(1, 48, 7), "Decimal");
   // Bright foregrounds in bold, a background other than black in reverse.
   EXPECT_TRUE(pty.Colours(1, 48).bold);
   EXPECT_FALSE(pty.Colours(1, 48).reverse);
@@ -74,7 +76,8 @@ TEST(NoColourTest, FaceHelpAndFaultScreenSendNoColour) {
 // Set but empty counts as not set.
 TEST(NoColourTest, EmptyValueLeavesTheColours) {
   PtyHarness pty(WithNoColour(""));
-  ASSERT_TRUE(pty.WaitForText(1, 48, "Decimal"));
+  ASSERT_TRUE(pty.WaitForText(2, 40, "╔"));
+  EXPECT_EQ(pty.Text(1, 48, 7), "Decimal");
   EXPECT_EQ(pty.Colours(1, 48).PcForeground(), 12);
   EXPECT_EQ(pty.Colours(2, 40).PcBackground(), 1);
   EXPECT_NE(FirstColourSequence(pty.Output()), "");
