@@ -184,46 +184,32 @@ Operands NumberCases::NearMidpointQuotient() {
 }
 
 Operands NumberCases::Product() {
-  for (;;) {
-    Operands o{};
-    switch (Between(0, 2)) {
-      case 0:
-        o = {AnyFinite(), AnyFinite()};
-        break;
-      case 1: {  // the product anywhere from below the smallest subnormal to past the largest
-        const int top = Between(-1130, 1030);
-        const int ea = Between(std::max(-1022, top - 1023), std::min(1023, top + 1022));
-        o = {Sign() * Scaled(Significand(), ea - 52),
-             Sign() * Scaled(Significand(), top - ea - 52)};
-        break;
-      }
-      default:
-        o = NearMidpointProduct();
-        break;
-    }
-    if (BothFinite(o)) return o;
-  }
+  return ProductOrQuotient(false);
 }
 
 Operands NumberCases::Quotient() {
+  return ProductOrQuotient(true);
+}
+
+Operands NumberCases::ProductOrQuotient(bool quotient) {
   for (;;) {
     Operands o{};
     switch (Between(0, 2)) {
       case 0:
         o = {AnyFinite(), AnyFinite()};
         break;
-      case 1: {
+      case 1: {  // the result anywhere from below the smallest subnormal to past the largest
         const int top = Between(-1130, 1030);
         const int ea = Between(std::max(-1022, top - 1023), std::min(1023, top + 1022));
-        o = {Sign() * Scaled(Significand(), ea - 52),
-             Sign() * Scaled(Significand(), ea - top - 52)};
+        const int eb = quotient ? ea - top : top - ea;
+        o = {Sign() * Scaled(Significand(), ea - 52), Sign() * Scaled(Significand(), eb - 52)};
         break;
       }
       default:
-        o = NearMidpointQuotient();
+        o = quotient ? NearMidpointQuotient() : NearMidpointProduct();
         break;
     }
-    if (BothFinite(o) && o.b != 0) return o;
+    if (BothFinite(o) && (!quotient || o.b != 0)) return o;
   }
 }
 

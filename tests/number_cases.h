@@ -35,6 +35,7 @@ class NumberCases {
   double Sign();
   double AnyFinite();
   std::uint64_t Significand();  // 53 bits, the top one set
+  Operands ProductOrQuotient(bool quotient);
   Operands NearMidpointProduct();
   Operands NearMidpointQuotient();
   std::string Digits(int count);

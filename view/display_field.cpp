@@ -1,7 +1,6 @@
 #include "view/display_field.h"
 
 #include <algorithm>
-#include <string>
 
 #include "view/number_format.h"
 
@@ -23,9 +22,7 @@ void WriteDisplayField(ConsoleSurface& console, int row, const DisplayField& fie
 void ShowAccumulator(const CalcState& state, ConsoleSurface& console) {
   console.SetCursor(20, kDisplayFieldColumn);
   // A total outside the 32-bit range faults here, leaving the line as it was.
-  const std::string text =
-      state.hexMode ? FormatHex(state.accumulator) : FormatDecimal(state.accumulator);
-  const DisplayField field = FillDisplayField(text);
+  const DisplayField field = FillDisplayField(FormatTotal(state.accumulator, state.hexMode));
   console.WriteLine(std::string_view(field.data(), field.size()));
   console.SetCursor(18, kDisplayFieldColumn);
 }

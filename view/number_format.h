@@ -13,4 +13,9 @@ std::string FormatDecimal(double x);
 // complement pattern. Throws Fault(kOverflow) when the rounded value does not fit.
 std::string FormatHex(double x);
 
+// The total as the result line shows it in the mode in force.
+inline std::string FormatTotal(double x, bool hexMode) {
+  return hexMode ? FormatHex(x) : FormatDecimal(x);
+}
+
 }  // namespace talven

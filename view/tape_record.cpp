@@ -18,10 +18,6 @@ std::string Record(char mark, std::string_view figure) {
   return line;
 }
 
-std::string ResultText(double total, bool hexMode) {
-  return hexMode ? FormatHex(total) : FormatDecimal(total);
-}
-
 }  // namespace
 
 std::string HeaderRecord(const std::tm& localTime) {
@@ -50,11 +46,11 @@ std::string EntryRecord(char applied, bool numberTyped, std::string_view entryTe
 }
 
 std::string TotalRecord(double total, bool hexMode) {
-  return Record('T', ResultText(total, hexMode));
+  return Record('T', FormatTotal(total, hexMode));
 }
 
 std::string ClearRecord(bool hexMode) {
-  return Record('C', ResultText(0, hexMode));
+  return Record('C', FormatTotal(0, hexMode));
 }
 
 std::string ModeRecord(bool hexMode) {
