@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,11 +20,14 @@ namespace {
 // What the signal handlers touch, and nothing else. All of it is set before
 // any handler is installed; the handlers raise flags and write the self-pipe,
 // or (a crash) write the prepared bytes and put the saved modes back.
-volatile std::sig_atomic_t gAnySignal = 0;  // raised after any of the flags below
+// The flags are taken with an exchange: a signal between looking at one and
+// lowering it would be lost (the last SIGWINCH of a drag, say).
+static_assert(std::atomic<bool>::is_always_lock_free, "flags set in signal handlers");
+std::atomic<bool> gAnySignal = false;  // raised after any of the flags below
 volatile std::sig_atomic_t gEndSignal = 0;
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gSuspend = 0;
-volatile std::sig_atomic_t gContinued = 0;
+std::atomic<bool> gResized = false;
+std::atomic<bool> gSuspend = false;
+std::atomic<bool> gContinued = false;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 termios gShellModes{};      // the terminal's modes as we found them
@@ -34,7 +38,7 @@ alignas(16) char gCrashStack[64 * 1024];
 
 void Wake() {
   const int savedErrno = errno;
-  gAnySignal = 1;
+  gAnySignal = true;
   const char byte = 0;
   // A full pipe already wakes the loop, so a failed write loses nothing.
   if (write(gWakeWrite, &byte, 1) < 0) {
@@ -48,17 +52,17 @@ void OnEndSignal(int signal) {
 }
 
 void OnResize(int) {
-  gResized = 1;
+  gResized = true;
   Wake();
 }
 
 void OnSuspend(int) {
-  gSuspend = 1;
+  gSuspend = true;
   Wake();
 }
 
 void OnContinue(int) {
-  gContinued = 1;
+  gContinued = true;
   Wake();
 }
 
@@ -263,8 +267,8 @@ std::string TerminalSession::Suspend(bool wholeJob) {
     raise(SIGTSTP);
   }
   sigaction(SIGTSTP, &ours, nullptr);
-  gContinued = 0;  // our own resumption: the caller repaints anyway
-  gSuspend = 0;
+  gContinued = false;  // our own resumption: the caller repaints anyway
+  gSuspend = false;
   return Take();
 }
 
@@ -289,19 +293,15 @@ int TerminalSession::wakeFd() const {
 }
 
 SignalEvents TerminalSession::TakeSignals() {
-  if (gAnySignal == 0) return {};
-  gAnySignal = 0;
+  if (!gAnySignal.exchange(false)) return {};
   char sink[64];
   while (read(gWakeRead, sink, sizeof sink) > 0) {
   }
   SignalEvents events;
   events.endSignal = gEndSignal;
-  events.resized = gResized != 0;
-  events.suspend = gSuspend != 0;
-  events.continued = gContinued != 0;
-  gResized = 0;
-  gSuspend = 0;
-  gContinued = 0;
+  events.resized = gResized.exchange(false);
+  events.suspend = gSuspend.exchange(false);
+  events.continued = gContinued.exchange(false);
   return events;
 }
 
