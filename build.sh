@@ -83,7 +83,7 @@ case "$what" in
     # benchmark runs the real program in a pseudo-terminal against two floors
     # (a raw echo and a bare ncurses program) and prints a table and a JSON line.
     # shellcheck disable=SC2086
-    need $base libbenchmark-dev libvterm-dev ncurses-base
+    need $base libbenchmark-dev libgtest-dev libvterm-dev ncurses-base
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench

@@ -8,9 +8,10 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
+#include "calc/fault.h"
 #include "console/console_surface.h"
+#include "tape/tape_file.h"
 #include "terminal/terminal_backend.h"
-#include "view/tape_file.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;
   }
-  talven::ConsoleSurface console(*backend);
+  talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
   talven::CalcState state;
   const int status = talven::RunCalculator(state, console, &tape);
   // The terminal has been given back: a tape that could not be kept is told now.

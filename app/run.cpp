@@ -4,12 +4,12 @@
 
 #include "app/key_loop.h"
 #include "calc/calc_state.h"
-#include "console/fault.h"
-#include "console/fault_handler.h"
-#include "console/help_overlay.h"
+#include "calc/fault.h"
+#include "tape/tape_record.h"
 #include "view/display_field.h"
 #include "view/face.h"
-#include "view/tape_record.h"
+#include "view/fault_screen.h"
+#include "view/help_overlay.h"
 
 namespace talven {
 namespace {
@@ -34,11 +34,11 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
     DrawFace(console);
     ShowAccumulator(state, console);
     KeyLoop(state, console, tape);
-  } catch (const Fault& fault) {
+  } catch (const Fault&) {
     // Written before the fault screen waits, so that a hang-up there loses nothing.
     if (Recording(tape)) tape->Append(FaultRecord());
     // The interrupted work is abandoned; the fault screen ends the run.
-    console.DeliverFault(fault);
+    console.DeliverFault();
   }
   console.EndProgram();
   return 0;

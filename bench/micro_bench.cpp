@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/key_loop.h"
 #include "calc/arithmetic.h"
 #include "calc/calc_state.h"
+#include "calc/fault.h"
 #include "calc/parse_entry.h"
 #include "console/console_surface.h"
+#include "keys/dispatch.h"
 #include "tests/memory_backend.h"
 #include "view/face.h"
 #include "view/number_format.h"
@@ -97,7 +98,7 @@ class CountingBackend : public NullBackend {
 template <typename Backend>
 void OperatorKey(benchmark::State& benchState) {
   Backend backend;
-  ConsoleSurface console(backend);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
   CalcState state;
   DrawFace(console);
   for (auto _ : benchState) {
@@ -117,7 +118,7 @@ BENCHMARK(BM_OperatorKey_MemoryBackend);
 // The dearest operator key: a pending ^ with a fractional power.
 void BM_OperatorKey_Power_MemoryBackend(benchmark::State& benchState) {
   testing::MemoryBackend backend;
-  ConsoleSurface console(backend);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
   CalcState state;
   DrawFace(console);
   for (auto _ : benchState) {
@@ -147,7 +148,7 @@ BENCHMARK(BM_OperatorKey_ClockCheckEvery32Operations);
 
 void BM_DigitKey_MemoryBackend(benchmark::State& benchState) {
   testing::MemoryBackend backend;
-  ConsoleSurface console(backend);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
   CalcState state;
   DrawFace(console);
   for (auto _ : benchState) {

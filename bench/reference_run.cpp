@@ -4,8 +4,7 @@
 #include <random>
 
 #include "calc/calc_state.h"
-#include "calc/operator_keys.h"
-#include "calc/parse_entry.h"
+#include "calc/key_rules.h"
 #include "tests/screen_harness.h"
 #include "view/display_field.h"
 #include "view/number_format.h"
@@ -41,14 +40,11 @@ std::vector<std::string> MakePaste(std::size_t count, std::string& total) {
     return text;
   };
 
-  // The operator keys work as OperatorKey does, without the screen.
+  // The calculator's own rules, without the screen.
   CalcState state;
   auto apply = [&state](const std::string& entry, char key) {
-    state.numberTyped = !entry.empty();
-    state.operand = ParseEntry(entry, false);
-    ApplyPending(state);
-    state.pendingOperator = key;
-    state.operand = 0;
+    for (const char c : entry) AppendToEntry(state, std::string_view(&c, 1));
+    ApplyOperator(state, key);
   };
 
   std::vector<std::string> keys;

@@ -7,7 +7,7 @@
 
 #include <mpfr.h>
 
-#include "console/fault.h"
+#include "calc/fault.h"
 
 namespace talven {
 namespace {

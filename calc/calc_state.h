@@ -9,14 +9,15 @@ namespace talven {
 
 struct CalcState {
   double accumulator = 0;  // the running total, shown on the result line
-  double operand = 0;      // the completed entry while an operator key runs; 0 otherwise
   std::string entryText;   // CP437 characters typed since the last operator key
   char pendingOperator =
       '+';  // '+', '-', '*', '/', '^', '=' or '\r': applied by the next operator key
   bool hexMode = false;
   bool numberTyped = false;  // a digit, point or hex letter since the last operator key
   bool quitRequested = false;
-  std::array<std::string, 13> tapeLines;  // slots 1-13 at indices 0-12
+  // The paper tape as shown, oldest first: the mark column and the field, 23
+  // characters each once written, empty before.
+  std::array<std::string, 11> tapeLines;
 };
 
 }  // namespace talven

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "calc/arithmetic.h"
-#include "console/fault.h"
+#include "calc/fault.h"
 
 namespace talven {
 namespace {

@@ -1,18 +1,24 @@
 #include "console/console_surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include "console/fault.h"
 #include "console/keys.h"
 
 namespace talven {
 
-ConsoleSurface::ConsoleSurface(ConsoleBackend& backend) : backend_(backend) {}
+ConsoleSurface::ConsoleSurface(ConsoleBackend& backend, FaultRaiser raiseInvalidArgument)
+    : backend_(backend), raiseInvalidArgument_(raiseInvalidArgument) {}
+
+void ConsoleSurface::InvalidArgument() const {
+  raiseInvalidArgument_();
+  std::abort();  // a raiser that returns has broken its promise
+}
 
 void ConsoleSurface::SetColours(int foreground, int background) {
   CheckTraps();
   if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
-    throw Fault(FaultKind::kInvalidArgument);
+    InvalidArgument();
   }
   foreground_ = static_cast<std::uint8_t>(foreground);
   background_ = static_cast<std::uint8_t>(background);
@@ -28,7 +34,7 @@ void ConsoleSurface::ClearScreen() {
 void ConsoleSurface::SetCursor(int row, int column) {
   CheckTraps();
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    throw Fault(FaultKind::kInvalidArgument);
+    InvalidArgument();
   }
   row_ = row;
   column_ = column;
@@ -57,7 +63,7 @@ void ConsoleSurface::WriteLine(std::string_view text) {
 int ConsoleSurface::ReadCell(int row, int column) {
   CheckTraps();
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    throw Fault(FaultKind::kInvalidArgument);
+    InvalidArgument();
   }
   const std::uint8_t code = model_[CellIndex(row, column)].code;
   return code == 0 ? 32 : code;
@@ -112,13 +118,13 @@ std::string ConsoleSurface::AwaitKey() {
 
 void ConsoleSurface::SetKeyHandler(int keyNumber, TrapHandler handler) {
   CheckTraps();
-  if (keyNumber != 1) throw Fault(FaultKind::kInvalidArgument);
+  if (keyNumber != 1) InvalidArgument();
   keyHandler_ = handler;
 }
 
 void ConsoleSurface::EnableKeyTrap(int keyNumber) {
   CheckTraps();
-  if (keyNumber != 1) throw Fault(FaultKind::kInvalidArgument);
+  if (keyNumber != 1) InvalidArgument();
   if (trapState_ == TrapState::kOff) trapState_ = TrapState::kOn;
 }
 
@@ -145,7 +151,7 @@ void ConsoleSurface::ArmFaultTrap(TrapHandler handler) {
   faultHandler_ = handler;
 }
 
-void ConsoleSurface::DeliverFault(const Fault&) {
+void ConsoleSurface::DeliverFault() {
   if (faultActive_ || faultHandler_ == nullptr) return;
   faultActive_ = true;
   // The interrupted work is abandoned, and so are the keys typed ahead for it:

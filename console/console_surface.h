@@ -14,17 +14,21 @@
 
 namespace talven {
 
-class Fault;
 class ConsoleSurface;
 
 // A trap handler is a plain procedure the surface runs.
 using TrapHandler = void (*)(ConsoleSurface&);
 
+// Throws the program's run-time fault for an argument out of range. The
+// console does not know the calculator's fault type; the program hands it
+// the way to raise one, so that every fault reaches the same handler.
+using FaultRaiser = void (*)();
+
 enum class TrapState { kOff, kOn, kSuspended };
 
 class ConsoleSurface {
  public:
-  explicit ConsoleSurface(ConsoleBackend& backend);
+  ConsoleSurface(ConsoleBackend& backend, FaultRaiser raiseInvalidArgument);
   ConsoleSurface(const ConsoleSurface&) = delete;
   ConsoleSurface& operator=(const ConsoleSurface&) = delete;
 
@@ -51,9 +55,9 @@ class ConsoleSurface {
   void EnableKeyTrap(int keyNumber);
   void CheckTraps();
   void ArmFaultTrap(TrapHandler handler);
-  // Called at the top level with a fault that unwound the interrupted work:
+  // Called at the top level once a fault has unwound the interrupted work:
   // sets faultActive and runs the armed handler.
-  void DeliverFault(const Fault& fault);
+  void DeliverFault();
   bool faultActive() const { return faultActive_; }
   TrapState trapState() const { return trapState_; }
 
@@ -65,11 +69,13 @@ class ConsoleSurface {
 
  private:
   bool HelpDue() const;
+  [[noreturn]] void InvalidArgument() const;
   void LineBreak();
   void PumpKeys();
   void Put(std::uint8_t code);
 
   ConsoleBackend& backend_;
+  FaultRaiser raiseInvalidArgument_;
   ScreenModel model_{};
   int row_ = 1;
   int column_ = 1;  // 81 when the cursor stands past the end of the row

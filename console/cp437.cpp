@@ -1,6 +1,6 @@
 #include "console/cp437.h"
 
-#include <array>
+#include <string_view>
 
 namespace talven {
 namespace {
@@ -43,49 +43,6 @@ std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
-std::string Utf8ToCp437(std::string_view text) {
-  static const std::array<std::pair<char32_t, std::uint8_t>, 256> kReverse = [] {
-    std::array<std::pair<char32_t, std::uint8_t>, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-      table[i] = {Cp437ToUnicode(static_cast<std::uint8_t>(i)), static_cast<std::uint8_t>(i)};
-    }
-    return table;
-  }();
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    char32_t c = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-    }
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += length;
-    if (c >= 32 && c < 127) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char byte = '?';
-    for (const auto& [unicode, code] : kReverse) {
-      if (unicode == c) {
-        byte = static_cast<char>(code);
-        break;
-      }
-    }
-    out += byte;
-  }
   return out;
 }
 

@@ -16,7 +16,4 @@ void AppendUtf8(std::string& out, char32_t c);
 // CP437 text as UTF-8, for logs and test expectations.
 std::string Cp437ToUtf8(std::string_view text);
 
-// UTF-8 text of CP437 characters back to CP437 bytes; characters outside CP437 become '?'.
-std::string Utf8ToCp437(std::string_view text);
-
 }  // namespace talven

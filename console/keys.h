@@ -2,6 +2,8 @@
 // or code 0 followed by the PC scan code for an extended key.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,20 +14,23 @@ inline std::string ExtendedKey(std::uint8_t scanCode) {
   return std::string{'\0', static_cast<char>(scanCode)};
 }
 
-// PC scan codes of the extended keys the program itself cares about.
+// PC scan codes of F1, with Shift, with Ctrl and with Alt, in that order:
+// the keys the help trap takes. The other function keys follow each of them
+// in runs of ten (F2 is kF1Codes[0] + 1, and so on).
+inline constexpr std::array<std::uint8_t, 4> kF1Codes = {59, 84, 94, 104};
+
 namespace scan {
-inline constexpr std::uint8_t kF1 = 59;
-inline constexpr std::uint8_t kShiftF1 = 84;
-inline constexpr std::uint8_t kCtrlF1 = 94;
-inline constexpr std::uint8_t kAltF1 = 104;
+inline constexpr std::uint8_t kF1 = kF1Codes[0];
+inline constexpr std::uint8_t kShiftF1 = kF1Codes[1];
+inline constexpr std::uint8_t kCtrlF1 = kF1Codes[2];
+inline constexpr std::uint8_t kAltF1 = kF1Codes[3];
 }  // namespace scan
 
-// True for F1 with or without Shift, Ctrl or Alt: the keys the help trap takes.
+// True for F1 with or without Shift, Ctrl or Alt.
 inline bool IsF1Key(std::string_view key) {
   if (key.size() != 2 || key[0] != '\0') return false;
   const auto code = static_cast<std::uint8_t>(key[1]);
-  return code == scan::kF1 || code == scan::kShiftF1 || code == scan::kCtrlF1 ||
-         code == scan::kAltF1;
+  return std::find(kF1Codes.begin(), kF1Codes.end(), code) != kF1Codes.end();
 }
 
 }  // namespace talven

@@ -30,10 +30,10 @@
 
 #include "app/run.h"
 #include "calc/calc_state.h"
+#include "calc/fault.h"
 #include "console/console_backend.h"
 #include "console/console_surface.h"
 #include "console/cp437.h"
-#include "console/fault.h"
 #include "console/keys.h"
 #include "console/screen_model.h"
 #include "tests/face_golden.h"
@@ -129,6 +129,50 @@ const std::vector<std::pair<std::size_t, std::size_t>>& FaceSpans() {
     return runs;
   }();
   return spans;
+}
+
+// UTF-8 text of CP437 characters back to CP437 bytes; characters outside CP437 become '?'.
+std::string Utf8ToCp437(std::string_view text) {
+  static const std::array<std::pair<char32_t, std::uint8_t>, 256> kReverse = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+      table[i] = {Cp437ToUnicode(static_cast<std::uint8_t>(i)), static_cast<std::uint8_t>(i)};
+    }
+    return table;
+  }();
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;
+      c = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      c = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      c = lead & 0x1F;
+    }
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char byte = '?';
+    for (const auto& [unicode, code] : kReverse) {
+      if (unicode == c) {
+        byte = static_cast<char>(code);
+        break;
+      }
+    }
+    out += byte;
+  }
+  return out;
 }
 
 // The face as drawn when no help interrupts the start-up: the screen tests' picture, whose
@@ -400,7 +444,6 @@ class CheckingBackend : public ConsoleBackend {
   void CheckBetweenKeys() const {
     const CalcState& state = *state_;
     const ScreenModel& screen = Screen();
-    if (state.operand != 0) Fail("the operand is not 0 between keys", screen);
     if (std::string_view("+-*/^=\r").find(state.pendingOperator) == std::string_view::npos) {
       Fail("the pending operator is not an operator", screen);
     }
@@ -432,7 +475,7 @@ class CheckingBackend : public ConsoleBackend {
     }
     if (!shown) Fail("the result line does not show the total", screen);
 
-    // Slots 2-12 on rows 7-17; a slot never written leaves the row blank.
+    // The tape's lines on rows 7-17; a line never written leaves the row blank.
     for (std::size_t slot = 0; slot < state.tapeLines.size(); ++slot) {
       const std::string& line = state.tapeLines[slot];
       if (!line.empty() && line.size() != kTapeWidth) {
@@ -440,8 +483,7 @@ class CheckingBackend : public ConsoleBackend {
       }
       // An "=" in the operator column is taken off when the line moves up.
       if (!line.empty() && line[0] == '=') Fail("a tape line begins with \"=\"", screen);
-      if (slot < 1 || slot > 11) continue;
-      const int row = static_cast<int>(slot) + 6;
+      const int row = static_cast<int>(slot) + 7;
       const std::string want = line.empty() ? std::string(kTapeWidth, ' ') : line;
       if (CellText(screen, row, 41, 63) != want) Fail("the tape shows other lines", screen);
     }
@@ -503,7 +545,7 @@ class CheckingBackend : public ConsoleBackend {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace talven;
   CheckingBackend backend(data, size);
-  ConsoleSurface console(backend);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
   CalcState state;
   backend.Attach(state, console);
   try {

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/fault.h"
 #include "calc/parse_entry.h"
-#include "console/fault.h"
 #include "terminal/key_decoder.h"
 #include "view/number_format.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/keys.h"
+
 namespace talven {
 namespace {
 
@@ -99,9 +101,8 @@ Key CharKey(char c) {
   return {Key::Kind::kChar, static_cast<unsigned char>(c)};
 }
 
-// An extended key's text: code 0, then the PC scan code.
 void PushCode(std::uint8_t code, std::vector<std::string>& keys) {
-  keys.push_back(std::string{'\0', static_cast<char>(code)});
+  keys.push_back(ExtendedKey(code));
 }
 
 void PushAlt(unsigned char byte, std::vector<std::string>& keys) {
@@ -120,7 +121,6 @@ void Emit(const Key& key, std::vector<std::string>& keys) {
     case Key::Kind::kFunction: {
       // Rows of PC codes: plain, Shift, Ctrl, Alt. F11 and F12 come in pairs
       // after the four F1-F10 runs.
-      static constexpr std::array<std::uint8_t, 4> kF1Codes{59, 84, 94, 104};
       const int row = (key.mods & kAlt) ? 3 : (key.mods & kCtrl) ? 2 : (key.mods & kShift) ? 1 : 0;
       if (key.value <= 10) return PushCode(kF1Codes[row] + key.value - 1, keys);
       return PushCode(133 + 2 * row + key.value - 11, keys);

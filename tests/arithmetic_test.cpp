@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "console/fault.h"
+#include "calc/fault.h"
 #include "view/number_format.h"
 
 namespace talven {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "console/fault.h"
+#include "calc/fault.h"
 #include "tests/memory_backend.h"
 
 namespace talven {
@@ -25,7 +25,7 @@ class ConsoleSurfaceTest : public ::testing::Test {
   std::pair<int, int> Cursor() { return {console.CursorRow(), console.CursorColumn()}; }
 
   MemoryBackend backend;
-  ConsoleSurface console{backend};
+  ConsoleSurface console{backend, RaiseInvalidArgument};
 };
 
 struct WriteCase {

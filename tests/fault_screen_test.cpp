@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "console/fault.h"
-#include "console/fault_handler.h"
+#include "calc/fault.h"
 #include "tests/face_golden.h"
 #include "tests/key_notation.h"
 #include "tests/screen_harness.h"
+#include "view/fault_screen.h"
 
 namespace talven::testing {
 namespace {
@@ -84,13 +84,13 @@ TEST(FaultScreenTest, KeysTypedAheadOfTheFaultLeaveTheMessageUp) {
 
 TEST(FaultScreenTest, ConsoleFaultsReachTheSameScreen) {
   MemoryBackend backend;
-  ConsoleSurface console(backend);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
   console.ArmFaultTrap(FaultHandler);
   backend.TypeEach({"x"});
   try {
     console.SetCursor(26, 1);
-  } catch (const Fault& fault) {
-    console.DeliverFault(fault);
+  } catch (const Fault&) {
+    console.DeliverFault();
   }
   EXPECT_TRUE(console.faultActive());
   ASSERT_GE(backend.frames().size(), 1u);

@@ -53,17 +53,4 @@ std::vector<std::string> ParseKeys(std::string_view notation) {
   return keys;
 }
 
-std::string DescribeKey(std::string_view key) {
-  if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-      static_cast<unsigned char>(key[0]) < 127) {
-    return std::string(key);
-  }
-  std::string text = "<";
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(static_cast<unsigned char>(key[i]));
-  }
-  return text + ">";
-}
-
 }  // namespace talven::testing

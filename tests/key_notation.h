@@ -10,7 +10,4 @@ namespace talven::testing {
 
 std::vector<std::string> ParseKeys(std::string_view notation);
 
-// A key text in readable form, for failure messages: "<0,59>", "<27>", "5".
-std::string DescribeKey(std::string_view key);
-
 }  // namespace talven::testing

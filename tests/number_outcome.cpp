@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "calc/arithmetic.h"
+#include "calc/fault.h"
 #include "calc/parse_entry.h"
-#include "console/fault.h"
 
 namespace talven::testing {
 namespace {

@@ -92,9 +92,8 @@ TEST(OperatorKeysTest, WorkedKeySequences) {
   }
 }
 
-TEST(OperatorKeysTest, OperandIsZeroBetweenOperatorKeysAndPendingIsTheLastKey) {
+TEST(OperatorKeysTest, PendingIsTheLastKeyAndTheEntryIsGone) {
   ScreenHarness screen("12+3/");
-  EXPECT_EQ(screen.state().operand, 0);
   EXPECT_EQ(screen.state().pendingOperator, '/');
   EXPECT_TRUE(screen.state().entryText.empty());
   EXPECT_FALSE(screen.state().numberTyped);

@@ -54,8 +54,7 @@ TEST(PaperTapeTest, KeepsTheLastElevenLines) {
   for (int row = 7; row <= 17; ++row) {
     EXPECT_EQ(TapeRow(screen, row), Line('+', std::to_string(row - 3))) << "row " << row;
   }
-  for (const auto& slot : screen.state().tapeLines) EXPECT_EQ(slot.size(), 23u);
-  EXPECT_EQ(screen.state().tapeLines[12], kBlankLine);
+  for (const auto& line : screen.state().tapeLines) EXPECT_EQ(line.size(), 23u);
 }
 
 TEST(PaperTapeTest, SpaceLeavesTheTapeAlone) {

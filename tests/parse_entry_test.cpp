@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "console/fault.h"
+#include "calc/fault.h"
 
 namespace talven {
 namespace {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/fault.h"
 #include "console/console_surface.h"
+#include "tape/tape_file.h"
 #include "tests/memory_backend.h"
-#include "view/tape_file.h"
 
 namespace talven::testing {
 
@@ -47,7 +48,7 @@ class ScreenHarness {
 
  private:
   MemoryBackend backend_;
-  ConsoleSurface console_{backend_};
+  ConsoleSurface console_{backend_, RaiseInvalidArgument};
   CalcState state_;
   TapeFile* tape_ = nullptr;
   bool ended_ = false;

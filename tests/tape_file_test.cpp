@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tape/tape_file.h"
 #include "tests/scratch_directory.h"
-#include "view/tape_file.h"
 
 namespace talven::testing {
 namespace {

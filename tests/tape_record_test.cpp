@@ -3,8 +3,8 @@
 #include <ctime>
 #include <string>
 
-#include "console/fault.h"
-#include "view/tape_record.h"
+#include "calc/fault.h"
+#include "tape/tape_record.h"
 
 namespace talven {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "tape/tape_file.h"
 #include "tests/key_notation.h"
 #include "tests/scratch_directory.h"
 #include "tests/screen_harness.h"
 #include "tests/tape_session.h"
-#include "view/tape_file.h"
 
 namespace talven::testing {
 namespace {

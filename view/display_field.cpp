@@ -15,16 +15,20 @@ DisplayField FillDisplayField(std::string_view text) {
 }
 
 void WriteDisplayField(ConsoleSurface& console, int row, const DisplayField& field) {
-  console.SetCursor(row, kDisplayFieldColumn);
+  console.SetCursor(row, layout::kFieldColumn);
   console.WriteLine(std::string_view(field.data(), field.size()));
 }
 
+void ShowEntry(const CalcState& state, ConsoleSurface& console) {
+  WriteDisplayField(console, layout::kEntryRow, FillDisplayField(state.entryText));
+}
+
 void ShowAccumulator(const CalcState& state, ConsoleSurface& console) {
-  console.SetCursor(20, kDisplayFieldColumn);
+  console.SetCursor(layout::kResultRow, layout::kFieldColumn);
   // A total outside the 32-bit range faults here, leaving the line as it was.
   const DisplayField field = FillDisplayField(FormatTotal(state.accumulator, state.hexMode));
   console.WriteLine(std::string_view(field.data(), field.size()));
-  console.SetCursor(18, kDisplayFieldColumn);
+  console.SetCursor(layout::kEntryRow, layout::kFieldColumn);
 }
 
 }  // namespace talven

@@ -1,13 +1,16 @@
 #include "view/face.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "view/layout.h"
 
 namespace talven {
 namespace {
 
 // CP437 frame texts, 26 characters each.
-constexpr std::string_view kTitle = "\xC9\xCD\xCD\xCD   TALVEN 1.0    \xCD\xCD\xCD\xCD\xBB";
+constexpr std::size_t kFrameWidth = 26;
 constexpr std::string_view kShade =
     "\xBA  \xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1  \xBA";
 constexpr std::string_view kLabel = "\xBA  \xB1\xB1>  Calculator  <\xB1\xB1  \xBA";
@@ -20,36 +23,40 @@ constexpr std::string_view kBottom =
     "\xCD\xCD\xBC";
 constexpr std::string_view kLegend = "+ - / *  ^ = H Q ";
 
-constexpr int kFaceColumn = 40;
-constexpr int kFirstFrameRow = 2;
-
-// Rows 2 to 20; the bottom edge on row 21 is written without a line break.
-constexpr std::array<std::string_view, 19> kFrame = {
-    kTitle, kShade, kLabel, kShade, kDivider, kBody, kBody, kBody,    kBody, kBody,
-    kBody,  kBody,  kBody,  kBody,  kBody,    kBody, kBody, kDivider, kBody,
-};
+// The top edge carries the program's name and version.
+std::string Title() {
+  std::string title = "\xC9\xCD\xCD\xCD   TALVEN " TALVEN_VERSION;
+  title.resize(kFrameWidth - 5, ' ');
+  return title + "\xCD\xCD\xCD\xCD\xBB";
+}
 
 }  // namespace
 
 void DrawFace(ConsoleSurface& console) {
+  static const std::string kTitle = Title();
+  // Rows 2 to 20; the bottom edge on row 21 is written without a line break.
+  const std::array<std::string_view, 19> frame = {
+      kTitle, kShade, kLabel, kShade, kDivider, kBody, kBody, kBody,    kBody, kBody,
+      kBody,  kBody,  kBody,  kBody,  kBody,    kBody, kBody, kDivider, kBody,
+  };
   console.SetColours(7, 0);
   console.ClearScreen();
   console.SetColours(14, 1);
-  int row = kFirstFrameRow;
-  for (std::string_view line : kFrame) {
-    console.SetCursor(row++, kFaceColumn);
+  int row = layout::kFaceRow;
+  for (std::string_view line : frame) {
+    console.SetCursor(row++, layout::kFaceColumn);
     console.WriteLine(line);
   }
-  console.SetCursor(row, kFaceColumn);
+  console.SetCursor(row, layout::kFaceColumn);
   console.WriteText(kBottom);
-  console.SetCursor(23, 46);
+  console.SetCursor(layout::kLegendRow, layout::kLegendColumn);
   console.SetColours(12, 0);
   console.WriteLine(kLegend);
   ShowModeIndicator(console, false);
 }
 
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
-  console.SetCursor(1, 48);
+  console.SetCursor(layout::kModeRow, layout::kModeColumn);
   console.SetColours(12, 0);
   console.WriteLine(hex ? "  Hex  " : "Decimal");
   console.SetColours(10, 1);

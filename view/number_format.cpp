@@ -6,12 +6,13 @@
 
 #include <gmp.h>
 
-#include "console/fault.h"
+#include "calc/fault.h"
+#include "view/layout.h"
 
 namespace talven {
 namespace {
 
-constexpr std::size_t kFieldWidth = 22;
+constexpr std::size_t kFieldWidth = layout::kFieldWidth;
 
 // A GMP integer that frees itself. It converts to GMP's pointer types, so that it can be handed
 // to GMP's functions as it stands.

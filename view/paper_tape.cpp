@@ -2,32 +2,33 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+
+#include "view/layout.h"
 
 namespace talven {
-namespace {
-
-constexpr int kEntryRow = 18;
-constexpr int kFirstColumn = 41;
-constexpr int kLastColumn = 63;
-constexpr int kFirstTapeRow = 7;
-
-}  // namespace
 
 void AdvanceTape(CalcState& state, ConsoleSurface& console) {
-  auto& slots = state.tapeLines;  // slot k is at index k - 1
-  // The tape keeps exactly what the user saw, read back from the screen.
+  using namespace layout;
+  // The tape keeps exactly what the user saw, read back from the screen; an
+  // "=" in the mark column is taken off as the line moves up.
   std::string captured;
-  for (int column = kFirstColumn; column <= kLastColumn; ++column) {
+  for (int column = kMarkColumn; column <= kFieldLastColumn; ++column) {
     captured += static_cast<char>(console.ReadCell(kEntryRow, column));
     if (captured.front() == '=') captured.front() = ' ';
   }
-  slots[12] = std::move(captured);
-  std::rotate(slots.begin(), slots.begin() + 1, slots.end());
-  slots[12].assign(kLastColumn - kFirstColumn + 1, ' ');
-  for (int i = 1; i <= 12; ++i) {
-    console.SetCursor(i + kFirstTapeRow - 1, kFirstColumn);
-    console.WriteLine(slots[i]);
+  auto& lines = state.tapeLines;
+  std::move(lines.begin() + 1, lines.end(), lines.begin());
+  lines.back() = std::move(captured);
+  // The tape's rows, then the entry line blanked below them.
+  for (int i = 0; i < kTapeRows; ++i) {
+    console.SetCursor(kFirstTapeRow + i, kMarkColumn);
+    console.WriteLine(lines[static_cast<std::size_t>(i)]);
   }
+  console.SetCursor(kEntryRow, kMarkColumn);
+  constexpr std::string_view kBlank = "                       ";
+  static_assert(kBlank.size() == kFieldLastColumn - kMarkColumn + 1);
+  console.WriteLine(kBlank);
 }
 
 }  // namespace talven

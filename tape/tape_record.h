@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "calc/calc_state.h"
+#include "calc/key_rules.h"
+
 namespace talven {
 
 // "# 2026-12-23T14:05:09+01:00 talven 1.0": the local time of the start,
@@ -31,6 +34,10 @@ std::string EntryRecord(char applied, bool numberTyped, std::string_view entryTe
 
 // The total as the result line shows it, in the mode in force.
 std::string TotalRecord(double total, bool hexMode);
+
+// What an operator key adds to the file: its entry's line, and after "=" or
+// Enter the total that `state` now holds.
+std::string OperatorRecords(const OperatorStep& step, const CalcState& state);
 
 // Space: the total set to 0, as the result line then shows it.
 std::string ClearRecord(bool hexMode);

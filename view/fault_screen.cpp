@@ -1,10 +1,12 @@
-#include "console/fault_handler.h"
+#include "view/fault_screen.h"
+
+#include "view/layout.h"
 
 namespace talven {
 
 void FaultHandler(ConsoleSurface& console) {
   console.SetColours(15, 4);
-  console.SetCursor(1, 1);
+  console.SetCursor(layout::kFaultRow, 1);
   console.WriteLine("OverFlow...  Press Enter to quit.");
   console.AwaitKey();  // the key itself is discarded
   console.SetColours(7, 0);

@@ -1,14 +1,17 @@
-#include "view/tape_record.h"
+#include "tape/tape_record.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "calc/key_rules.h"
+#include "view/layout.h"
 #include "view/number_format.h"
 
 namespace talven {
 namespace {
 
-constexpr std::size_t kFigureWidth = 22;
+// The figure stands as the display field shows it.
+constexpr std::size_t kFigureWidth = layout::kFieldWidth;
 
 std::string Record(char mark, std::string_view figure) {
   std::string line{mark, ' '};
@@ -36,7 +39,7 @@ std::string HeaderRecord(const std::tm& localTime) {
 }
 
 std::string EntryRecord(char applied, bool numberTyped, std::string_view entryText) {
-  if (applied == '=' || applied == '\r') {
+  if (IsTotalKey(applied)) {
     // No arithmetic: a number typed replaces the total, otherwise nothing
     // happens. Both look blank on screen; the file tells them apart, so
     // that every total can be worked out again from the lines above it.
@@ -47,6 +50,12 @@ std::string EntryRecord(char applied, bool numberTyped, std::string_view entryTe
 
 std::string TotalRecord(double total, bool hexMode) {
   return Record('T', FormatTotal(total, hexMode));
+}
+
+std::string OperatorRecords(const OperatorStep& step, const CalcState& state) {
+  std::string records = EntryRecord(step.applied, step.numberTyped, step.entryText);
+  if (step.total) records += TotalRecord(state.accumulator, state.hexMode);
+  return records;
 }
 
 std::string ClearRecord(bool hexMode) {

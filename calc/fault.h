@@ -22,4 +22,8 @@ class Fault : public std::exception {
   FaultKind kind_;
 };
 
+// The fault for an argument out of range, as a plain function for the
+// console surface, which raises faults without knowing their type.
+[[noreturn]] void RaiseInvalidArgument();
+
 }  // namespace talven

@@ -1,4 +1,4 @@
-#include "view/tape_file.h"
+#include "tape/tape_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

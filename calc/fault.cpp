@@ -1,4 +1,4 @@
-#include "console/fault.h"
+#include "calc/fault.h"
 
 namespace talven {
 
@@ -12,6 +12,10 @@ const char* Fault::what() const noexcept {
       return "out of room for text";
   }
   return "fault";
+}
+
+void RaiseInvalidArgument() {
+  throw Fault(FaultKind::kInvalidArgument);
 }
 
 }  // namespace talven

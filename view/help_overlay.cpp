@@ -1,8 +1,10 @@
-#include "console/help_overlay.h"
+#include "view/help_overlay.h"
 
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "view/layout.h"
 
 namespace talven {
 namespace {
@@ -27,8 +29,8 @@ constexpr std::array<std::string_view, 17> kHelpLines = {
     "    eg. 3 ^.5",
 };
 
-constexpr std::string_view kBlank = "                                     ";  // 37 columns
-static_assert(kBlank.size() == 37);
+constexpr std::string_view kBlank = "                                     ";
+static_assert(kBlank.size() == layout::kHelpColumns);
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void HelpOverlay(ConsoleSurface& console) {
   for (std::string_view line : kHelpLines) console.WriteLine(line);
   console.AwaitKey();  // the key itself is discarded
   console.SetCursor(1, 1);
-  for (int i = 0; i < 20; ++i) console.WriteLine(kBlank);
+  for (int i = 0; i < layout::kHelpRows; ++i) console.WriteLine(kBlank);
   // Not the colours found on entry: what the calculator writes next comes out yellow on blue.
   console.SetColours(14, 1);
   console.SetCursor(savedRow, savedColumn);

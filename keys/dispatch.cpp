@@ -1,0 +1,40 @@
+#include "keys/dispatch.h"
+
+#include "calc/key_rules.h"
+#include "keys/entry_keys.h"
+#include "keys/operator_key.h"
+#include "tape/tape_record.h"
+#include "view/display_field.h"
+#include "view/face.h"
+
+namespace talven {
+
+void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key, TapeFile* tape) {
+  switch (MatchKey(key, state.hexMode)) {
+    case KeyRow::kQuit:
+      console.SetColours(7, 0);
+      console.ClearScreen();
+      state.quitRequested = true;
+      return;
+    case KeyRow::kMode:
+      SwitchMode(state);
+      ShowModeIndicator(console, state.hexMode);
+      if (Recording(tape)) tape->Append(ModeRecord(state.hexMode));
+      return;
+    case KeyRow::kClear:
+      ClearTotal(state);
+      ShowAccumulator(state, console);
+      if (Recording(tape)) tape->Append(ClearRecord(state.hexMode));
+      return;
+    case KeyRow::kEntry:
+      return EntryKey(state, console, key);
+    case KeyRow::kOperator:
+      return OperatorKey(state, console, key, tape);
+    case KeyRow::kBackspace:
+      return BackspaceKey(state, console);
+    case KeyRow::kIgnored:
+      return;
+  }
+}
+
+}  // namespace talven

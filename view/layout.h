@@ -1,0 +1,32 @@
+// Where everything stands on the 80x25 screen (rows and columns 1-based).
+#pragma once
+
+namespace talven::layout {
+
+// The face: rows 2-21, columns 40-65; the mode indicator above it, the key legend below.
+inline constexpr int kFaceRow = 2;
+inline constexpr int kFaceColumn = 40;
+inline constexpr int kModeRow = 1;
+inline constexpr int kModeColumn = 48;
+inline constexpr int kLegendRow = 23;
+inline constexpr int kLegendColumn = 46;
+
+// The paper tape's window, rows 7-17, and the entry line below it: the applied
+// operator in column 41, the entry in the display field after it.
+inline constexpr int kFirstTapeRow = 7;
+inline constexpr int kTapeRows = 11;
+inline constexpr int kEntryRow = 18;
+inline constexpr int kMarkColumn = 41;
+inline constexpr int kResultRow = 20;
+
+// The one field through which the entry and the total are shown, right-aligned.
+inline constexpr int kFieldColumn = 42;
+inline constexpr int kFieldWidth = 22;
+inline constexpr int kFieldLastColumn = kFieldColumn + kFieldWidth - 1;
+
+// The help's area left of the face, and the fault message's row.
+inline constexpr int kHelpRows = 20;
+inline constexpr int kHelpColumns = 37;
+inline constexpr int kFaultRow = 1;
+
+}  // namespace talven::layout
