@@ -12,6 +12,7 @@
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
 #include "terminal/terminal_backend.h"
+#include "view/layout.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ int main(int argc, char* argv[]) {
 
   // The hidden cursor rests at the end of the entry field, where screen
   // readers should find the number being typed.
-  const talven::TerminalOptions terminalOptions{
-      .noColour = NoColourWanted(), .restRow = 18, .restColumn = 63};
+  const talven::TerminalOptions terminalOptions{.noColour = NoColourWanted(),
+                                                .restRow = talven::layout::kEntryRow,
+                                                .restColumn = talven::layout::kFieldLastColumn};
   std::string error;
   const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
   if (!backend) {
