@@ -83,9 +83,8 @@ char AsciiForLineDrawing(char letter) {
   }
 }
 
-// PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
 std::uint8_t AnsiColour(int pc) {
-  return static_cast<std::uint8_t>((pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2));
+  return static_cast<std::uint8_t>(SwapBlueAndRed(pc));
 }
 
 }  // namespace

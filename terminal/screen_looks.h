@@ -19,6 +19,12 @@ enum class ColourDepth : std::uint8_t {
   kSixteen,  // every PC colour as itself
 };
 
+// PC colour numbers have blue in bit 0 and red in bit 2, ANSI ones the other
+// way round: the swap between them, its own inverse.
+constexpr int SwapBlueAndRed(int colour) {
+  return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2);
+}
+
 // What the terminal is set to while it draws a cell.
 struct Look {
   std::uint8_t foreground = 7;  // ANSI colour number; unused without colours

@@ -38,8 +38,7 @@ std::string UsageError(const std::string& what) {
   return "talven: " + what + "\nTry 'talven --help'.\n";
 }
 
-const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                               "LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+const std::vector<std::string> kEnvironment = TestEnvironment();
 
 struct OptionCase {
   std::vector<std::string> arguments;

@@ -71,7 +71,7 @@ class Emulator {
   }
 
  private:
-  static int Pc(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+  static int Pc(int ansi) { return SwapBlueAndRed(ansi); }
 
   static bool SameLook(const VTermScreenCell& at, Cell cell, ColourDepth depth) {
     const bool bold = at.attrs.bold != 0;
@@ -104,14 +104,8 @@ std::string Scribbles(int rows, int columns) {
   return out + "\x1b[0m";
 }
 
-// Keys that change every part of the screen: entries growing, shrinking and
-// outgrowing the line, every operator, both modes, the help, more operations
-// than the tape has lines, short and long entries, the end.
-constexpr const char* kScript =
-    "12345678 <BS> <BS> 9.5+250*3-1.25/7^2= Hff+A0= <Space> H <F1> x "
-    "123456789012345678901234= 0+37-74+111-148+185-222+259-296+333-370+407-444+481- "
-    "10000000-11234567+12469134-13703701+14938268-16172835+17407402-18641969+ "
-    "<Enter> <Space> 4 <F1> 5 q";
+// Every part of the screen, then the end.
+const std::string kScript = std::string(testing::kEveryPartOfTheScreen) + " q";
 
 struct Terminal {
   const char* name;

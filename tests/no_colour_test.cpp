@@ -13,9 +13,8 @@ namespace talven {
 namespace {
 
 PtyOptions WithNoColour(std::string_view value) {
-  PtyOptions options;
-  options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                         "TERM=xterm-256color", "NO_COLOR=" + std::string(value)};
+  PtyOptions options = TestOptions();
+  options.environment.push_back("NO_COLOR=" + std::string(value));
   return options;
 }
 

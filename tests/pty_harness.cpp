@@ -20,6 +20,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "terminal/screen_looks.h"
 #include "tests/vterm_text.h"
 
 namespace talven {
@@ -30,11 +31,6 @@ using Clock = PtyHarness::Clock;
 int MillisecondsUntil(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
-// PC and ANSI palettes differ by swapping blue and red; the swap is its own inverse.
-int SwapBlueRed(int index) {
-  return (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
 }
 
 // argv and envp built before fork: the child must not allocate.
@@ -177,13 +173,26 @@ bool TerminfoInstalled(std::string_view term) {
 
 int CellColours::PcForeground() const {
   if (foreground < 0 || foreground > 15) return foreground;
-  const int pc = SwapBlueRed(foreground);
+  const int pc = SwapBlueAndRed(foreground);
   return bold && pc < 8 ? pc + 8 : pc;
 }
 
 int CellColours::PcBackground() const {
   if (background < 0 || background > 15) return background;
-  return SwapBlueRed(background);
+  return SwapBlueAndRed(background);
+}
+
+std::vector<std::string> TestEnvironment(std::string_view term, std::string_view locale) {
+  std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=" + std::string(locale),
+                                       "LC_ALL=" + std::string(locale)};
+  if (!term.empty()) environment.push_back("TERM=" + std::string(term));
+  return environment;
+}
+
+PtyOptions TestOptions(std::string_view term, std::string_view locale) {
+  PtyOptions options;
+  options.environment = TestEnvironment(term, locale);
+  return options;
 }
 
 PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
@@ -294,11 +303,15 @@ void PtyHarness::Drain() {
 }
 
 bool PtyHarness::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  // Some conditions change without output (input pending, a file written):
+  // they are looked at again on a short tick as well as whenever output comes.
+  constexpr std::chrono::milliseconds kTick{5};
   const auto until = Clock::now() + within;
   for (;;) {
     Drain();
     if (done()) return true;
-    if (Clock::now() >= until || !Pump(until)) return done();
+    const auto now = Clock::now();
+    if (now >= until || !Pump(std::min(until, now + kTick))) return done();
   }
 }
 

@@ -48,6 +48,14 @@ struct PtyOptions {
   bool asShellJob = false;
 };
 
+// The whole environment a test gives the program: PATH, the locale and TERM
+// (left out when `term` is empty), nothing inherited.
+std::vector<std::string> TestEnvironment(std::string_view term = "xterm-256color",
+                                         std::string_view locale = "C.UTF-8");
+// Options with that environment, at 80x25.
+PtyOptions TestOptions(std::string_view term = "xterm-256color",
+                       std::string_view locale = "C.UTF-8");
+
 // What the shell of PtyOptions::asShellJob writes when its job stops.
 inline constexpr std::string_view kStoppedNotice = "[1]+  Stopped  talven";
 
@@ -85,7 +93,8 @@ class PtyHarness {
   void Send(std::string_view bytes);
 
   // Reads the program's output into the screen until `done` holds or the
-  // deadline passes. Returns whether `done` held.
+  // deadline passes, looking at `done` whenever output comes and every few
+  // milliseconds. Returns whether `done` held.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = kDeadline);
   // Waits until rows firstRow, firstRow + 1, ... read exactly `rows`.
   ::testing::AssertionResult WaitForRows(int firstRow, const std::vector<std::string>& rows,

@@ -44,7 +44,7 @@ std::string ScreenHarness::Row(int row) const {
   return Text(row, 1, kColumns);
 }
 
-std::string ScreenHarness::Colours(int row, int first, int last) const {
+std::string ModelColours(const ScreenModel& model, int row, int first, int last) {
   std::string runs;
   int count = 0;
   const Cell* previous = nullptr;
@@ -55,7 +55,7 @@ std::string ScreenHarness::Colours(int row, int first, int last) const {
             "x" + std::to_string(count);
   };
   for (int column = first; column <= last; ++column) {
-    const Cell& cell = console_.model()[CellIndex(row, column)];
+    const Cell& cell = model[CellIndex(row, column)];
     if (previous != nullptr && cell.foreground == previous->foreground &&
         cell.background == previous->background) {
       ++count;
@@ -69,18 +69,34 @@ std::string ScreenHarness::Colours(int row, int first, int last) const {
   return runs;
 }
 
+std::string DumpModel(const ScreenModel& model) {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    if (row < 10) text += ' ';
+    text.append(std::to_string(row)).append(" ").append(Edged(ModelText(model, row, 1, kColumns)));
+    text.append("  ").append(ModelColours(model, row, 1, kColumns)).append("\n");
+  }
+  return text;
+}
+
+std::string ScreenHarness::Colours(int row, int first, int last) const {
+  return ModelColours(console_.model(), row, first, last);
+}
+
 std::string ScreenHarness::Colours(int row) const {
   return Colours(row, 1, kColumns);
 }
 
 std::string ScreenHarness::Dump() const {
-  std::string text;
-  for (int row = 1; row <= kRows; ++row) {
-    if (row < 10) text += ' ';
-    text.append(std::to_string(row)).append(" ").append(Edged(Row(row)));
-    text.append("  ").append(Colours(row)).append("\n");
-  }
-  return text;
+  return DumpModel(console_.model());
 }
 
 }  // namespace talven::testing
+
+namespace talven {
+
+void PrintTo(const ScreenModel& model, std::ostream* os) {
+  *os << "\n" << testing::DumpModel(model);
+}
+
+}  // namespace talven

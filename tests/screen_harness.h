@@ -1,6 +1,7 @@
 // Runs the whole calculator on the in-memory console and reads its screen.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ std::string Edged(std::string_view text);
 
 // Columns first..last of `row` in `model`, as UTF-8.
 std::string ModelText(const ScreenModel& model, int row, int first, int last);
+// Their colours as runs: "7/0x39 14/1x26 7/0x15".
+std::string ModelColours(const ScreenModel& model, int row, int first, int last);
+// Every row between "|" edges with its colours, for failure messages.
+std::string DumpModel(const ScreenModel& model);
 
 class ScreenHarness {
  public:
@@ -55,3 +60,9 @@ class ScreenHarness {
 };
 
 }  // namespace talven::testing
+
+namespace talven {
+// How GoogleTest shows a screen that a comparison found wrong: its rows and
+// colours, not 2000 cells of bytes.
+void PrintTo(const ScreenModel& model, std::ostream* os);
+}  // namespace talven

@@ -28,13 +28,11 @@ namespace {
 using testing::FileText;
 using testing::ScratchDirectory;
 
-const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                               "LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+const std::vector<std::string> kEnvironment = TestEnvironment();
 
 PtyOptions WithTape(const std::string& path) {
-  PtyOptions options;
+  PtyOptions options = TestOptions();
   options.arguments = {"--tape=" + path};
-  options.environment = kEnvironment;
   return options;
 }
 

@@ -14,6 +14,8 @@
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "terminal/screen_looks.h"
+#include "tests/key_notation.h"
 #include "tests/pty_harness.h"
 #include "tests/screen_harness.h"
 #include "tests/terminal_expectations.h"
@@ -21,12 +23,10 @@
 namespace talven {
 namespace {
 
-enum class Colours { kSixteen, kEightBold, kNone };
-
 struct FrameCase {
   const char* term;
   const char* locale;
-  Colours colours;
+  ColourDepth colours;
   const char* f1;  // what F1 sends on this terminal
   friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.term << " " << c.locale; }
 };
@@ -37,39 +37,15 @@ struct Key {
   std::string bytes;
 };
 
-// Keys that change every part of the screen: entries growing, shrinking and
-// outgrowing the entry line, every operator, totals in both modes, the help
-// over the face twice, and more operations than the tape has lines, with
-// short and with long entries.
+// The keys that change every part of the screen, as this terminal sends them.
 std::vector<Key> Script(const char* f1) {
   std::vector<Key> keys;
-  auto type = [&keys](std::string_view text) {
-    for (char c : text) keys.push_back({std::string(1, c), std::string(1, c)});
-  };
-  const Key backspace{"\b", "\x7f"};
-  const Key help{ExtendedKey(scan::kF1), f1};
-  type("12345678");
-  keys.push_back(backspace);
-  keys.push_back(backspace);
-  type("9.5+250*3-1.25/7^2=");
-  type("Hff+A0=");
-  type(" H");
-  keys.push_back(help);
-  type("x");  // any key closes the help
-  type("123456789012345678901234=");
-  for (int i = 0; i < 14; ++i) {
-    type(std::to_string(i * 37));
-    type(i % 2 == 0 ? "+" : "-");
+  for (const std::string& text : testing::ParseKeys(testing::kEveryPartOfTheScreen)) {
+    std::string bytes = text;
+    if (IsF1Key(text)) bytes = f1;
+    if (text == "\b") bytes = "\x7f";
+    keys.push_back({text, bytes});
   }
-  // Long entries: the tape is then scrolled rather than redrawn.
-  for (int i = 0; i < 14; ++i) {
-    type(std::to_string(10000000 + i * 1234567));
-    type(i % 2 == 0 ? "-" : "+");
-  }
-  keys.push_back({"\r", "\r"});
-  type(" 4");
-  keys.push_back(help);
-  type("5");
   return keys;
 }
 
@@ -98,13 +74,13 @@ bool ShowsText(const PtyHarness& pty, const ScreenModel& model, bool utf8) {
 }
 
 ::testing::AssertionResult ShowsColours(const PtyHarness& pty, const ScreenModel& model,
-                                        Colours colours) {
+                                        ColourDepth colours) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell cell = model[CellIndex(row, column)];
       const CellColours shown = pty.Colours(row, column);
       const bool same =
-          colours == Colours::kNone
+          colours == ColourDepth::kNone
               ? shown.bold == (cell.foreground >= 8) && shown.reverse == (cell.background != 0)
               : shown.PcForeground() == cell.foreground && shown.PcBackground() == cell.background;
       if (!same) {
@@ -129,10 +105,7 @@ TEST_P(FrameTest, TerminalShowsTheModelAfterEveryKey) {
   ASSERT_EQ(screens.size(), keys.size() + 1);
   const bool utf8 = std::string_view(param.locale) != "C";
 
-  PtyOptions options;
-  options.environment = {"PATH=/usr/bin:/bin", "LANG=" + std::string(param.locale),
-                         "LC_ALL=" + std::string(param.locale), "TERM=" + std::string(param.term)};
-  PtyHarness pty(options);
+  PtyHarness pty(TestOptions(param.term, param.locale));
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (i > 0) pty.Send(keys[i - 1].bytes);
     const ScreenModel& expected = screens[i];
@@ -145,17 +118,17 @@ TEST_P(FrameTest, TerminalShowsTheModelAfterEveryKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, FrameTest,
-    ::testing::Values(FrameCase{"xterm-256color", "C.UTF-8", Colours::kSixteen, "\x1bOP"},
-                      FrameCase{"xterm-256color", "C", Colours::kSixteen, "\x1bOP"},
-                      FrameCase{"xterm", "C.UTF-8", Colours::kEightBold, "\x1bOP"},
-                      FrameCase{"screen-256color", "C", Colours::kSixteen, "\x1bOP"},
-                      FrameCase{"tmux-256color", "C.UTF-8", Colours::kSixteen, "\x1bOP"},
-                      FrameCase{"xterm-kitty", "C.UTF-8", Colours::kSixteen, "\x1bOP"},
-                      FrameCase{"linux", "C.UTF-8", Colours::kEightBold, "\x1b[[A"},
-                      FrameCase{"linux", "C", Colours::kEightBold, "\x1b[[A"},
-                      FrameCase{"putty", "C.UTF-8", Colours::kEightBold, "\x1b[11~"},
-                      FrameCase{"vt100", "C.UTF-8", Colours::kNone, "\x1bOP"},
-                      FrameCase{"vt100", "C", Colours::kNone, "\x1bOP"}),
+    ::testing::Values(FrameCase{"xterm-256color", "C.UTF-8", ColourDepth::kSixteen, "\x1bOP"},
+                      FrameCase{"xterm-256color", "C", ColourDepth::kSixteen, "\x1bOP"},
+                      FrameCase{"xterm", "C.UTF-8", ColourDepth::kEight, "\x1bOP"},
+                      FrameCase{"screen-256color", "C", ColourDepth::kSixteen, "\x1bOP"},
+                      FrameCase{"tmux-256color", "C.UTF-8", ColourDepth::kSixteen, "\x1bOP"},
+                      FrameCase{"xterm-kitty", "C.UTF-8", ColourDepth::kSixteen, "\x1bOP"},
+                      FrameCase{"linux", "C.UTF-8", ColourDepth::kEight, "\x1b[[A"},
+                      FrameCase{"linux", "C", ColourDepth::kEight, "\x1b[[A"},
+                      FrameCase{"putty", "C.UTF-8", ColourDepth::kEight, "\x1b[11~"},
+                      FrameCase{"vt100", "C.UTF-8", ColourDepth::kNone, "\x1bOP"},
+                      FrameCase{"vt100", "C", ColourDepth::kNone, "\x1bOP"}),
     [](const auto& info) {
       std::string name = std::string(info.param.term) + "_" + info.param.locale;
       for (char& c : name) {

@@ -22,13 +22,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-PtyOptions Options(std::string_view term, std::string_view locale = "C.UTF-8") {
-  PtyOptions options;
-  options.environment = {"PATH=/usr/bin:/bin", "LANG=" + std::string(locale),
-                         "LC_ALL=" + std::string(locale), "TERM=" + std::string(term)};
-  return options;
-}
-
 // Test names allow only letters, digits and underscores.
 std::string NameOf(std::string_view text) {
   std::string name(text);
@@ -241,7 +234,7 @@ TEST_P(TerminalKeyTest, HasItsEffect) {
   const std::string& term = GetParam().term;
   const KeyCase& key = GetParam().key;
   ASSERT_TRUE(TerminfoInstalled(term)) << "no terminfo entry for " << term;
-  PtyHarness pty(Options(term));
+  PtyHarness pty(TestOptions(term));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   if (!key.before.empty()) {
     pty.Send(key.before);
@@ -294,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeyTest, ::testing::ValuesIn(KeyMatr
 constexpr milliseconds kPrompt{500};
 
 TEST(EscapeTimingTest, LoneEscQuitsPromptly) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send("\x1b");
   const auto status = pty.WaitForExit(kPrompt);
@@ -315,7 +308,7 @@ class SplitSequenceTest : public ::testing::TestWithParam<SplitCase> {};
 // A slow link may cut a sequence between writes; a short gap must not turn
 // its ESC into the Esc key.
 TEST_P(SplitSequenceTest, ArrivesAsOneKey) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send(GetParam().first);
   pty.Pause(milliseconds(15));
@@ -343,7 +336,7 @@ struct NumberCase {
 class NumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberTest, ShowsOnTheFace) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send(GetParam().keys);
   EXPECT_TRUE(pty.WaitForRows(1, FaceWith(GetParam().shown)));
@@ -378,7 +371,7 @@ class FaultTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FaultTest, ShowsTheMessageOverTheFaceAndEndsOnAnyKeyButF1) {
   ASSERT_TRUE(TerminfoInstalled(GetParam())) << "no terminfo entry for " << GetParam();
-  PtyHarness pty(Options(GetParam()));
+  PtyHarness pty(TestOptions(GetParam()));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send("999^999=");
   // The fault comes inside "=": the second 999 stays on the entry line.
@@ -413,7 +406,7 @@ class HelpColoursTest : public ::testing::TestWithParam<const char*> {};
 // The help leaves yellow on blue set; H sets light green on blue again.
 TEST_P(HelpColoursTest, EntryIsYellowAfterTheHelpAndGreenAfterH) {
   ASSERT_TRUE(TerminfoInstalled(GetParam())) << "no terminfo entry for " << GetParam();
-  PtyHarness pty(Options(GetParam()));
+  PtyHarness pty(TestOptions(GetParam()));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Send("1");
   ASSERT_TRUE(pty.WaitForText(18, 42, Field("1")));
@@ -438,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-25
 // Keys typed while the terminal is too small still count, and growing back
 // draws the whole face from what the calculator holds.
 TEST(ResizeKeysTest, KeysTypedWhileTooSmallShowOnceTheFaceIsBack) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
   pty.Resize(24, 80);
   ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
@@ -459,7 +452,7 @@ std::vector<std::string> AsLineDrawing(std::vector<std::string> rows) {
 class PlainLocaleKeysTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlainLocaleKeysTest, NumbersAndHelpStayAlignedAndAscii) {
-  PtyHarness pty(Options(GetParam(), "C"));
+  PtyHarness pty(TestOptions(GetParam(), "C"));
   ASSERT_TRUE(pty.WaitForRows(1, AsLineDrawing(FaceWith())));
   std::vector<Change> shown = {
       {17, 41, "+" + Field("12")}, {18, 42, Field("3.5")}, {20, 42, Field(" 12")}};

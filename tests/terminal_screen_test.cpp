@@ -23,9 +23,7 @@ namespace {
 using std::chrono::milliseconds;
 
 PtyOptions Options(int rows = 25, int columns = 80) {
-  PtyOptions options;
-  options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                         "TERM=xterm-256color"};
+  PtyOptions options = TestOptions();
   options.rows = rows;
   options.columns = columns;
   return options;

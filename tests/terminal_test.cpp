@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/screen_looks.h"
 #include "tests/face_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/terminal_expectations.h"
@@ -20,20 +21,6 @@ namespace talven {
 namespace {
 
 using std::chrono::milliseconds;
-
-// The program's whole environment: a pinned TERM (none if empty) and locale.
-std::vector<std::string> Environment(std::string_view term, std::string_view locale = "C.UTF-8") {
-  std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=" + std::string(locale),
-                                       "LC_ALL=" + std::string(locale)};
-  if (!term.empty()) environment.push_back("TERM=" + std::string(term));
-  return environment;
-}
-
-PtyOptions Options(std::string_view term, std::string_view locale = "C.UTF-8") {
-  PtyOptions options;
-  options.environment = Environment(term, locale);
-  return options;
-}
 
 std::vector<std::string> FaceRows() {
   std::vector<std::string> rows;
@@ -75,11 +62,9 @@ std::string ColourRuns(const PtyHarness& pty, int row) {
 
 // --- The face, as terminals of each colour depth show it -------------------
 
-enum class Colours { kSixteen, kEightBold, kNone };
-
 struct FaceCase {
   const char* term;
-  Colours colours;
+  ColourDepth colours;
   friend void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.term; }
 };
 
@@ -87,20 +72,20 @@ class FaceTest : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
   ASSERT_TRUE(TerminfoInstalled(GetParam().term)) << "no terminfo entry for " << GetParam().term;
-  PtyHarness pty(Options(GetParam().term));
+  PtyHarness pty(TestOptions(GetParam().term));
   ASSERT_TRUE(ShowsFace(pty));
   const CellColours indicator = pty.Colours(1, 48);  // "Decimal", light red on black
   const CellColours frame = pty.Colours(2, 40);      // yellow on blue
   switch (GetParam().colours) {
-    case Colours::kSixteen:
+    case ColourDepth::kSixteen:
       EXPECT_EQ(indicator.foreground, 9);
       EXPECT_FALSE(indicator.bold);
       break;
-    case Colours::kEightBold:
+    case ColourDepth::kEight:
       EXPECT_EQ(indicator.foreground, 1);
       EXPECT_TRUE(indicator.bold);
       break;
-    case Colours::kNone:
+    case ColourDepth::kNone:
       EXPECT_TRUE(indicator.bold);
       EXPECT_FALSE(indicator.reverse);
       EXPECT_TRUE(frame.reverse);
@@ -113,13 +98,13 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
-                         ::testing::Values(FaceCase{"xterm-256color", Colours::kSixteen},
-                                           FaceCase{"tmux-256color", Colours::kSixteen},
-                                           FaceCase{"xterm-kitty", Colours::kSixteen},
-                                           FaceCase{"xterm", Colours::kEightBold},
-                                           FaceCase{"linux", Colours::kEightBold},
-                                           FaceCase{"putty", Colours::kEightBold},
-                                           FaceCase{"vt100", Colours::kNone}),
+                         ::testing::Values(FaceCase{"xterm-256color", ColourDepth::kSixteen},
+                                           FaceCase{"tmux-256color", ColourDepth::kSixteen},
+                                           FaceCase{"xterm-kitty", ColourDepth::kSixteen},
+                                           FaceCase{"xterm", ColourDepth::kEight},
+                                           FaceCase{"linux", ColourDepth::kEight},
+                                           FaceCase{"putty", ColourDepth::kEight},
+                                           FaceCase{"vt100", ColourDepth::kNone}),
                          [](const auto& info) {
                            std::string name = info.param.term;
                            for (char& c : name) {
@@ -131,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
 class PlainLocaleTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlainLocaleTest, DrawsTheFrameWithLineDrawingAndSendsOnlyAscii) {
-  PtyHarness pty(Options(GetParam(), "C"));
+  PtyHarness pty(TestOptions(GetParam(), "C"));
   std::vector<std::string> expected;
   for (const auto& row : testing::kFaceAtStart) expected.push_back(AsLineDrawing(row.text));
   ASSERT_TRUE(pty.WaitForRows(1, expected));
@@ -165,7 +150,7 @@ struct QuitCase {
 class QuitKeyTest : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitKeyTest, EndsWithStatusZeroAndGivesTheTerminalBack) {
-  PtyHarness pty(Options(GetParam().term));
+  PtyHarness pty(TestOptions(GetParam().term));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Send(GetParam().key);
   ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
@@ -191,7 +176,7 @@ class IgnoredKeyTest : public ::testing::TestWithParam<IgnoredKeyCase> {};
 // Keys are handled in order, so once the H after the key has switched the
 // indicator, the key itself has been dealt with.
 TEST_P(IgnoredKeyTest, LeavesTheFaceAndTheProgramRunning) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Send(GetParam().bytes);
   pty.Send("h");
@@ -211,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Refusing to start ------------------------------------------------------
 
 TEST(NoTerminalTest, StandardInputNotATerminalGivesOneLineAndStatusOne) {
-  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, Environment("xterm-256color"));
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, TestEnvironment("xterm-256color"));
   EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_TRUE(run.standardError.starts_with("talven: ")) << run.standardError;
@@ -230,7 +215,7 @@ class UnusableTermTest : public ::testing::TestWithParam<UnusableTermCase> {};
 
 // The message is all the program writes: nothing was sent to the terminal.
 TEST_P(UnusableTermTest, GivesOneLineAndStatusOneAndTouchesNothing) {
-  PtyOptions options = Options(GetParam().term);
+  PtyOptions options = TestOptions(GetParam().term);
   PtyHarness pty(options);
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   const std::string& output = pty.Output();
@@ -254,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, UnusableTermTest,
 class TerminatingSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminatingSignalTest, GivesTheTerminalBackAndDiesByTheSignal) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Kill(GetParam());
   const auto status = pty.WaitForExit();
@@ -278,7 +263,7 @@ class HangUpTest : public ::testing::TestWithParam<bool> {};
 
 // Also with SIGHUP ignored (nohup): the dead terminal itself must end the program.
 TEST_P(HangUpTest, ClosingTheTerminalEndsTheProgramWithinASecond) {
-  PtyOptions options = Options("xterm-256color");
+  PtyOptions options = TestOptions("xterm-256color");
   if (GetParam()) options.ignoredSignals = {SIGHUP};
   PtyHarness pty(options);
   ASSERT_TRUE(ShowsFace(pty));
@@ -298,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HangUpTest, ::testing::Bool(), [](const auto& 
 // Stopped from outside, the shell may change the modes and draw over the
 // screen; on continuing the program takes raw mode back and draws it all.
 TEST(StopTest, ContinuingRestoresRawModeAndTheWholeScreen) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Kill(SIGSTOP);
   pty.SetSlaveTermios(pty.InitialTermios());
@@ -314,7 +299,7 @@ TEST(StopTest, ContinuingRestoresRawModeAndTheWholeScreen) {
 // Here (a session of its own) nobody could resume a stop, so the kernel drops
 // it; the program still gives the terminal up and takes it back intact.
 TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.ClearScreen();
   pty.Kill(SIGTSTP);
@@ -330,7 +315,7 @@ TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
 // --- Terminal size ----------------------------------------------------------
 
 TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Resize(24, 80);
   ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
@@ -343,7 +328,7 @@ TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
 }
 
 TEST(SizeTest, LargerTerminalShowsTheFaceTopLeftAndBlankBeyond) {
-  PtyHarness pty(Options("xterm-256color"));
+  PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Resize(30, 100);
   std::vector<std::string> expected;
