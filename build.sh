@@ -92,8 +92,19 @@ case "$what" in
   package)
     # A Release build without the tests; the build's and cpack's progress go
     # to standard error, so that standard output is only the package's path.
+    # Every date in the package is the last commit's (or SOURCE_DATE_EPOCH's
+    # where that is set), so that two builds of one commit are the same bytes.
     # shellcheck disable=SC2086
     need $base dpkg-dev file
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+      SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+        echo "build.sh: no git history and no SOURCE_DATE_EPOCH: the package gets today's dates" >&2
+        SOURCE_DATE_EPOCH=$(date +%s)
+      }
+    fi
+    export SOURCE_DATE_EPOCH
+    # cpack gives the archive's members the modes of the files it writes.
+    umask 022
     configure build-package -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_SANITIZE=OFF >&2
     rm -f build-package/talven_*.deb
     cpack --config build-package/CPackConfig.cmake -B build-package >&2
