@@ -1,5 +1,6 @@
 // TALVEN: a desk calculator with a paper tape for the text terminal.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
+#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
 #include "view/tape_file.h"
 
@@ -33,6 +35,9 @@ bool NoColourWanted() {
 
 int main(int argc, char* argv[]) {
   using talven::CommandLine;
+  using talven::Quoted;
+  // Messages quote what they were given by the characters the locale prints.
+  std::setlocale(LC_CTYPE, "");
   const CommandLine commandLine = talven::ParseCommandLine(argc, argv);
   switch (commandLine.action) {
     case CommandLine::Action::kHelp:
@@ -52,7 +57,7 @@ int main(int argc, char* argv[]) {
   if (commandLine.tapePath) {
     std::string reason;
     if (!tape.Open(*commandLine.tapePath, reason)) {
-      std::fprintf(stderr, "talven: tape file '%s': %s\n", commandLine.tapePath->c_str(),
+      std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(*commandLine.tapePath).c_str(),
                    reason.c_str());
       return 1;
     }
@@ -73,8 +78,8 @@ int main(int argc, char* argv[]) {
   const int status = talven::RunCalculator(state, console, &tape);
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    std::fprintf(stderr, "talven: tape file '%s': %s; the tape after line %ld was not saved\n",
-                 tape.path().c_str(), std::strerror(tape.failure()), tape.linesSaved());
+    std::fprintf(stderr, "talven: tape file %s: %s; the tape after line %ld was not saved\n",
+                 Quoted(tape.path()).c_str(), std::strerror(tape.failure()), tape.linesSaved());
     return 1;
   }
   return status;

@@ -15,6 +15,7 @@
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
+#include "terminal/quoting.h"
 #include "terminal/screen_looks.h"
 #include "terminal/session.h"
 
@@ -178,7 +179,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
   auto capabilities = std::make_unique<TerminalCapabilities>();
   if (!LoadCapabilities(term, *capabilities, error)) return nullptr;
   if (capabilities->cursorAddress.empty()) {
-    error = "terminal type '" + term + "' cannot position the cursor";
+    error = "terminal type " + Quoted(term) + " cannot position the cursor";
     return nullptr;
   }
   auto session = TerminalSession::Open(*capabilities, error);
