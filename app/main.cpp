@@ -1,9 +1,11 @@
 // TALVEN: a desk calculator with a paper tape for the text terminal.
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -73,14 +75,27 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;
   }
+  // A tape on a pipe that is not read must not hold up the end either.
+  tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend);
   talven::CalcState state;
-  const int status = talven::RunCalculator(state, console, &tape);
+  int status = 0;
+  // Every ending comes here: the quit keys and the fault screen return, a
+  // terminating signal and the terminal going away are thrown.
+  std::optional<talven::EndRequest> end;
+  try {
+    status = talven::RunCalculator(state, console, &tape);
+  } catch (const talven::EndRequest& request) {
+    backend->Restore();
+    end = request;
+  }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    std::fprintf(stderr, "talven: tape file %s: %s; the tape after line %ld was not saved\n",
-                 Quoted(tape.path()).c_str(), std::strerror(tape.failure()), tape.linesSaved());
-    return 1;
+    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " +
+                  std::strerror(tape.failure()) + "; the tape after line " +
+                  std::to_string(tape.linesSaved()) + " was not saved\n");
   }
+  if (end && end->signal != 0) talven::DieBy(end->signal);
+  if (end) return 128 + SIGHUP;
   return status;
 }
