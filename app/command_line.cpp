@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "terminal/quoting.h"
+
 namespace talven {
 
 CommandLine ParseCommandLine(int argc, char* argv[]) {
@@ -46,16 +48,16 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         // optopt is 0 for an unknown long option, the option's letter for a
         // known long one given an argument, and the letter itself for an
         // unknown short one.
-        if (optopt == 0) return fail("unrecognized option '" + std::string(argv[optind - 1]) + "'");
+        if (optopt == 0) return fail("unrecognized option " + Quoted(argv[optind - 1]));
         for (const option& known : kLongOptions) {
           if (known.name != nullptr && known.val == optopt) {
             return fail("option '--" + std::string(known.name) + "' doesn't allow an argument");
           }
         }
-        return fail(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        return fail("invalid option -- " + Quoted(std::string(1, static_cast<char>(optopt))));
     }
   }
-  if (optind < argc) return fail("extra operand '" + std::string(argv[optind]) + "'");
+  if (optind < argc) return fail("extra operand " + Quoted(argv[optind]));
   return line;
 }
 

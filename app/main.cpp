@@ -1,8 +1,11 @@
 // TALVEN: a desk calculator with a paper tape for the text terminal.
 #include <cerrno>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -11,6 +14,7 @@
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
+#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
 #include "view/layout.h"
 
@@ -35,6 +39,9 @@ bool NoColourWanted() {
 
 int main(int argc, char* argv[]) {
   using talven::CommandLine;
+  using talven::Quoted;
+  // Messages quote what they were given by the characters the locale prints.
+  std::setlocale(LC_CTYPE, "");
   const CommandLine commandLine = talven::ParseCommandLine(argc, argv);
   switch (commandLine.action) {
     case CommandLine::Action::kHelp:
@@ -54,7 +61,7 @@ int main(int argc, char* argv[]) {
   if (commandLine.tapePath) {
     std::string reason;
     if (!tape.Open(*commandLine.tapePath, reason)) {
-      std::fprintf(stderr, "talven: tape file '%s': %s\n", commandLine.tapePath->c_str(),
+      std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(*commandLine.tapePath).c_str(),
                    reason.c_str());
       return 1;
     }
@@ -71,14 +78,27 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;
   }
+  // A tape on a pipe that is not read must not hold up the end either.
+  tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
   talven::CalcState state;
-  const int status = talven::RunCalculator(state, console, &tape);
+  int status = 0;
+  // Every ending comes here: the quit keys and the fault screen return, a
+  // terminating signal and the terminal going away are thrown.
+  std::optional<talven::EndRequest> end;
+  try {
+    status = talven::RunCalculator(state, console, &tape);
+  } catch (const talven::EndRequest& request) {
+    backend->Restore();
+    end = request;
+  }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    std::fprintf(stderr, "talven: tape file '%s': %s; the tape after line %ld was not saved\n",
-                 tape.path().c_str(), std::strerror(tape.failure()), tape.linesSaved());
-    return 1;
+    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " +
+                  std::strerror(tape.failure()) + "; the tape after line " +
+                  std::to_string(tape.linesSaved()) + " was not saved\n");
   }
+  if (end && end->signal != 0) talven::DieBy(end->signal);
+  if (end) return 128 + SIGHUP;
   return status;
 }

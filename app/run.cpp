@@ -41,7 +41,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
     console.DeliverFault();
   }
   console.EndProgram();
-  return 0;
+  return tape != nullptr && tape->failure() != 0 ? 1 : 0;
 }
 
 }  // namespace talven

@@ -1,6 +1,7 @@
 #include "tape/tape_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,12 +21,21 @@ bool TapeFile::Open(const std::string& path, std::string& reason) {
     reason = std::strerror(errno);
     return false;
   }
+  // Non-blocking once open (opening a pipe waits for its reader): a write
+  // that would block waits in RoomWait instead, where the end can stop it.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   if (fd_ >= 0) close(fd_);
   fd_ = fd;
   failure_ = 0;
   linesSaved_ = 0;
   path_ = path;
   return true;
+}
+
+bool TapeFile::WaitForRoom() {
+  if (roomWait_) return roomWait_(fd_);
+  pollfd room{fd_, POLLOUT, 0};
+  return poll(&room, 1, -1) >= 0 || errno == EINTR;
 }
 
 void TapeFile::Append(std::string_view lines) {
@@ -39,6 +49,10 @@ void TapeFile::Append(std::string_view lines) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      if (WaitForRoom()) continue;
+      errno = EINTR;  // given up: the program is ending
+    }
     // A write that takes nothing would take nothing again.
     failure_ = written < 0 ? errno : EIO;
     close(fd_);

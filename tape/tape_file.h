@@ -2,6 +2,7 @@
 // made, so that whatever ends the program, the file already holds all of it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ class TapeFile {
   // the system's reason in `reason`.
   bool Open(const std::string& path, std::string& reason);
 
+  // How a write waits while the file takes nothing (a pipe whose reader is
+  // slow): true once it takes bytes again, false when the program is ending
+  // and the write is given up (then it counts as failed, with EINTR). Without
+  // one, the write waits for room alone.
+  using RoomWait = std::function<bool(int fd)>;
+  void SetRoomWait(RoomWait wait) { roomWait_ = std::move(wait); }
+
   // Whether records are wanted: a file is open and no write has failed.
   bool recording() const { return fd_ >= 0; }
 
@@ -35,10 +43,13 @@ class TapeFile {
   const std::string& path() const { return path_; }
 
  private:
+  bool WaitForRoom();
+
   int fd_ = -1;
   int failure_ = 0;
   long linesSaved_ = 0;
   std::string path_;
+  RoomWait roomWait_;
 };
 
 // Whether `tape` is there and recording: callers skip making records otherwise.

@@ -5,14 +5,27 @@
 #undef lines
 #undef columns
 
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "terminal/quoting.h"
 
 namespace talven {
 namespace {
 
+// A capability whose string takes a parameter as a text is missing for us:
+// every parameter we pass is a number, and tiparm would read it as a pointer.
 std::string StringCapability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  if (!TakesOnlyNumbers(value)) return {};
   return value;
 }
 
@@ -40,7 +53,105 @@ std::string WithoutPadding(const char* text) {
   return out;
 }
 
+// Where ncurses looks for an entry, in its order: TERMINFO, ~/.terminfo,
+// then TERMINFO_DIRS (an empty element standing for the system's places), or
+// the system's places alone.
+std::vector<std::string> TerminfoDirectories() {
+  static constexpr const char* kSystem[] = {"/etc/terminfo", "/lib/terminfo",
+                                            "/usr/share/terminfo"};
+  std::vector<std::string> directories;
+  if (const char* terminfo = std::getenv("TERMINFO"); terminfo != nullptr && *terminfo != '\0') {
+    directories.emplace_back(terminfo);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  const char* list = std::getenv("TERMINFO_DIRS");
+  std::string_view rest = list != nullptr && *list != '\0' ? list : "";
+  if (rest.empty()) {
+    directories.insert(directories.end(), std::begin(kSystem), std::end(kSystem));
+    return directories;
+  }
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view directory = rest.substr(0, colon);
+    if (directory.empty()) {
+      directories.insert(directories.end(), std::begin(kSystem), std::end(kSystem));
+    } else {
+      directories.emplace_back(directory);
+    }
+    if (colon == std::string_view::npos) return directories;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// Why setupterm found no usable entry for `term`, as far as we can tell: an
+// entry that is there but cannot be read (too many open files, say) would
+// otherwise pass for a terminal type nobody knows.
+std::string WhyNoEntry(const std::string& term) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& directory : TerminfoDirectories()) {
+    for (const std::string& path :
+         {directory + "/" + term[0] + "/" + term, directory + "/" + hex + "/" + term}) {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        return "terminal type " + Quoted(term) + " cannot be used: its terminfo entry " +
+               Quoted(path) + " is damaged or too generic";
+      }
+      if (errno != ENOENT && errno != ENOTDIR) {
+        return "cannot read the terminfo entry " + Quoted(path) + ": " + std::strerror(errno);
+      }
+    }
+  }
+  return "unknown terminal type " + Quoted(term) + " (try TERM=xterm-256color)";
+}
+
 }  // namespace
+
+// Walks the % codes as tiparm reads them. A text parameter shows only in how
+// it is used: %s prints one and %l takes its length, so either means the
+// capability expects a text somewhere. The operands that follow %p, %P, %g,
+// %' and %{ are skipped whole, so that "%gs" (variable s) or "%'s'" (the
+// character s) count as what they are.
+bool TakesOnlyNumbers(std::string_view capability) {
+  for (std::size_t at = 0; at < capability.size(); ++at) {
+    if (capability[at] != '%') continue;
+    if (++at >= capability.size()) break;
+    switch (capability[at]) {
+      case 'p':
+      case 'P':
+      case 'g':
+        ++at;
+        continue;
+      case '\'':
+        at += 2;
+        continue;
+      case '{':
+        at = capability.find('}', at);
+        if (at == std::string_view::npos) return true;
+        continue;
+      default:
+        break;
+    }
+    // A printf-style conversion: flags (':' lets a '-' be one), width and
+    // precision, then the conversion letter itself.
+    bool minusIsFlag = false;
+    while (at < capability.size()) {
+      const char c = capability[at];
+      if (c == ':') {
+        minusIsFlag = true;
+      } else if (!(c == '.' || c == '#' || c == ' ' || (c >= '0' && c <= '9') ||
+                   (c == '-' && minusIsFlag))) {
+        break;
+      }
+      ++at;
+    }
+    if (at < capability.size() && (capability[at] == 's' || capability[at] == 'l')) return false;
+  }
+  return true;
+}
 
 TerminalCapabilities ReadCapabilities() {
   TerminalCapabilities c;
@@ -88,11 +199,21 @@ TerminalCapabilities ReadCapabilities() {
 
 bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilities,
                       std::string& error) {
+  // An entry is a file named after the type: a longer name cannot be one
+  // (ncurses would blame the database).
+  if (term.size() > NAME_MAX) {
+    error =
+        "TERM is too long to name a terminal type (" + std::to_string(term.size()) + " characters)";
+    return false;
+  }
+  if (term.empty() || term == "." || term == ".." || term.find('/') != std::string::npos) {
+    error = "TERM=" + Quoted(term) + " is not the name of a terminal type";
+    return false;
+  }
   int status = 0;
   // fd -1: only the database is read; nothing asks the terminal anything.
   if (setupterm(term.c_str(), -1, &status) != 0) {
-    error = status == -1 ? "no terminfo database found"
-                         : "unknown terminal type '" + term + "' (try TERM=xterm-256color)";
+    error = status == -1 ? "no terminfo database found" : WhyNoEntry(term);
     return false;
   }
   capabilities = ReadCapabilities();
@@ -100,9 +221,11 @@ bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilitie
   return true;
 }
 
+// All nine parameters are passed, whatever the string asks for: tiparm reads
+// as many as the string names, and a crafted one may name the ninth.
 std::string Expand(const std::string& capability, int first, int second) {
   if (capability.empty()) return {};
-  return WithoutPadding(tiparm(capability.c_str(), first, second));
+  return WithoutPadding(tiparm(capability.c_str(), first, second, 0, 0, 0, 0, 0, 0, 0));
 }
 
 std::string ExpandAttributes(const std::string& setAttributes, bool reverse, bool bold,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace talven {
 
@@ -58,11 +59,18 @@ struct TerminalCapabilities {
   int columns = 0;                   // cols
 };
 
-// Reads the entry that setupterm made current.
+// Whether every parameter `capability` takes is a number. One that takes a
+// text (%s, %l) is treated as missing: the program has only numbers to give.
+bool TakesOnlyNumbers(std::string_view capability);
+
+// Reads the entry that setupterm made current; capabilities that take a
+// text are left out.
 TerminalCapabilities ReadCapabilities();
 
 // Looks `term` up in the terminfo database without touching any terminal.
-// False, with a one-line reason, when there is no such entry.
+// False, with a one-line reason, when there is no usable entry: the name is
+// no terminal type's, nobody knows it, or its entry cannot be read (with the
+// system's reason).
 bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilities,
                       std::string& error);
 

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,8 +32,9 @@ std::atomic<bool> gSuspend = false;
 std::atomic<bool> gContinued = false;
 int gWakeRead = -1;
 int gWakeWrite = -1;
-termios gShellModes{};      // the terminal's modes as we found them
-char gEmergencyBytes[256];  // sgr0, op, cnorm and rmcup of this terminal
+int gTerminalOutput = STDOUT_FILENO;  // where the crash handler writes: never blocks, if it can
+termios gShellModes{};                // the terminal's modes as we found them
+char gEmergencyBytes[256];            // sgr0, op, cnorm and rmcup of this terminal
 std::size_t gEmergencyLength = 0;
 // The crash handler runs here, so that a stack overflow still gives the terminal back.
 alignas(16) char gCrashStack[64 * 1024];
@@ -68,7 +71,7 @@ void OnContinue(int) {
 
 // Only async-signal-safe calls: the program's state may be anything here.
 void OnCrash(int signal) {
-  if (gEmergencyLength > 0 && write(STDOUT_FILENO, gEmergencyBytes, gEmergencyLength) < 0) {
+  if (gEmergencyLength > 0 && write(gTerminalOutput, gEmergencyBytes, gEmergencyLength) < 0) {
   }
   DiscardPendingInput();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &gShellModes);
@@ -106,6 +109,43 @@ void Install(int signal, void (*handler)(int), int flags) {
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+}
+
+// A terminal that has stopped reading must not block a write: but O_NONBLOCK
+// on standard output would change the open file description that the shell
+// shares, and the shell would find it set. So the program opens the terminal
+// again, a description of its own, non-blocking. -1 where that fails.
+int OpenOwnOutput() {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", STDOUT_FILENO);
+  int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name != nullptr) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) return -1;
+  struct stat own {};
+  struct stat standard {};
+  if (fstat(fd, &own) != 0 || fstat(STDOUT_FILENO, &standard) != 0 || !S_ISCHR(own.st_mode) ||
+      own.st_rdev != standard.st_rdev) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// TCSADRAIN waits for the output to go out; a terminating signal ends the
+// wait, and the modes are then set at once.
+void SetModes(const termios& modes, int when) noexcept {
+  if (tcsetattr(STDIN_FILENO, when, &modes) != 0 && errno == EINTR) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  }
+}
+
+void DrainWake() {
+  char sink[64];
+  while (read(gWakeRead, sink, sizeof sink) > 0) {
+  }
 }
 
 int EnvironmentNumber(const char* name) {
@@ -152,6 +192,11 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const TerminalCapabilitie
   gWakeWrite = wake[1];
   gShellModes = shellModes;
   std::unique_ptr<TerminalSession> session(new TerminalSession(capabilities, shellModes));
+  // Without a description of our own, writes block, and a terminating signal
+  // still ends them (its handler does not restart them).
+  const int own = OpenOwnOutput();
+  session->output_ = own >= 0 ? own : STDOUT_FILENO;
+  gTerminalOutput = session->output_;
   // A crash gives the terminal back with the same bytes as any other end.
   const std::string& bytes = session->giveBackBytes_;
   gEmergencyLength = std::min(bytes.size(), sizeof gEmergencyBytes);
@@ -181,6 +226,8 @@ TerminalSession::~TerminalSession() {
   close(gWakeRead);
   close(gWakeWrite);
   gWakeRead = gWakeWrite = -1;
+  if (output_ != STDOUT_FILENO) close(output_);
+  gTerminalOutput = STDOUT_FILENO;
 }
 
 void TerminalSession::InstallHandlers() {
@@ -191,8 +238,11 @@ void TerminalSession::InstallHandlers() {
     // A signal ignored when we started (nohup, a background job) stays ignored.
     if (original[signal].sa_handler != SIG_IGN) Install(signal, handler, flags);
   };
-  for (int signal : EndSignals()) keepIgnored(signal, OnEndSignal, SA_RESTART);
+  // Not SA_RESTART: a write blocked on a terminal that has stopped reading
+  // (or on the tape's pipe) must end with EINTR, for the loop to see why.
+  for (int signal : EndSignals()) keepIgnored(signal, OnEndSignal, 0);
   keepIgnored(SIGTSTP, OnSuspend, SA_RESTART);
+  jobControl_ = original[SIGTSTP].sa_handler != SIG_IGN;
   sigaction(SIGCONT, nullptr, &original[SIGCONT]);
   Install(SIGCONT, OnContinue, SA_RESTART);
   sigaction(SIGWINCH, nullptr, &original[SIGWINCH]);
@@ -216,40 +266,32 @@ void TerminalSession::RestoreHandlers() noexcept {
 }
 
 std::string TerminalSession::Take() {
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes_);
+  SetModes(programModes_, TCSADRAIN);
   taken_ = true;
   return takeBytes_;
 }
 
 std::string TerminalSession::Retake() {
   if (!taken_) return Take();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes_);
+  SetModes(programModes_, TCSADRAIN);
   return hideCursor_;
 }
 
 void TerminalSession::GiveBack() noexcept {
   if (!taken_) return;
   taken_ = false;
-  Write(giveBackBytes_);
+  std::string_view bytes = giveBackBytes_;
+  bytes.remove_prefix(Send(bytes, gEndSignal == 0));
+  // A terminating signal cut the wait short: what the terminal takes now.
+  if (!bytes.empty()) Send(bytes, false);
   // Bytes typed or pasted ahead would otherwise go to the shell, which runs them.
   DiscardPendingInput();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &gShellModes);
+  SetModes(gShellModes, gEndSignal == 0 ? TCSADRAIN : TCSANOW);
 }
 
 void TerminalSession::Close() noexcept {
   GiveBack();
   RestoreHandlers();
-}
-
-void TerminalSession::DieBy(int signal) noexcept {
-  Close();
-  Install(signal, SIG_DFL, 0);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // not reached: the default action of every such signal ends the process
 }
 
 std::string TerminalSession::Suspend(bool wholeJob) {
@@ -273,18 +315,64 @@ std::string TerminalSession::Suspend(bool wholeJob) {
 }
 
 void TerminalSession::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+  Send(bytes, true);
+}
+
+// The write comes first, the wait only when the terminal takes nothing: a
+// poll before every frame would cost as much as the frame's own write.
+std::size_t TerminalSession::Send(std::string_view bytes, bool wait) noexcept {
+  std::size_t sent = 0;
+  while (sent < bytes.size() && (gEndSignal == 0 || !wait)) {
+    if (!wait && output_ == STDOUT_FILENO) {
+      // A blocking descriptor: write only while the terminal says it has room.
+      pollfd out{output_, POLLOUT, 0};
+      if (poll(&out, 1, 0) <= 0) break;
+    }
+    const ssize_t written = write(output_, bytes.data() + sent, bytes.size() - sent);
     if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      sent += static_cast<std::size_t>(written);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, -1) >= 0) continue;
+    if (written < 0 && errno == EAGAIN && wait && WaitForRoom(output_)) continue;
+    break;
+  }
+  return sent;
+}
+
+bool TerminalSession::WaitForRoom(int fd) noexcept {
+  for (;;) {
+    if (gEndSignal != 0 || terminalGone_) return false;
+    // The terminal on standard input only for its hang-up: no event asked,
+    // POLLHUP and POLLERR come anyway.
+    pollfd fds[3] = {{fd, POLLOUT, 0}, {gWakeRead, POLLIN, 0}, {STDIN_FILENO, 0, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
+    if ((fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      terminalGone_ = true;
+      return false;
+    }
+    // Another signal: its flag waits for TakeSignals, and the wait goes on.
+    if ((fds[1].revents & POLLIN) != 0) DrainWake();
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+void TerminalSession::Tell(std::string_view message) noexcept {
+  struct stat error {};
+  struct stat terminal {};
+  if (fstat(STDERR_FILENO, &error) == 0 && fstat(output_, &terminal) == 0 &&
+      S_ISCHR(error.st_mode) && error.st_rdev == terminal.st_rdev) {
+    Send(message, gEndSignal == 0);
     return;
+  }
+  while (!message.empty()) {
+    const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    message.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
@@ -292,13 +380,18 @@ int TerminalSession::wakeFd() const {
   return gWakeRead;
 }
 
+bool TerminalSession::SignalsPending() const {
+  return gAnySignal;
+}
+
+int TerminalSession::endSignal() const {
+  return gEndSignal;
+}
+
 SignalEvents TerminalSession::TakeSignals() {
   if (!gAnySignal.exchange(false)) return {};
-  char sink[64];
-  while (read(gWakeRead, sink, sizeof sink) > 0) {
-  }
+  DrainWake();
   SignalEvents events;
-  events.endSignal = gEndSignal;
   events.resized = gResized.exchange(false);
   events.suspend = gSuspend.exchange(false);
   events.continued = gContinued.exchange(false);

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,9 +19,9 @@
 
 namespace talven {
 
-// What the signal handlers have seen since the last look.
+// What the signal handlers have seen since the last look, besides a
+// terminating signal (which stays: see TerminalSession::endSignal).
 struct SignalEvents {
-  int endSignal = 0;  // a signal whose default action ends the process
   bool resized = false;
   bool suspend = false;  // SIGTSTP: stop, as the terminal's suspend key would
   bool continued = false;
@@ -55,12 +56,12 @@ class TerminalSession {
   std::string Retake();
   // The terminal as it was found: attributes reset, the cursor shown, the
   // alternate screen left, the modes put back and pending input discarded.
+  // After a terminating signal, only as far as the terminal takes bytes
+  // without waiting: one that has stopped reading must not hold up the end.
   // The handlers stay. Safe to call more than once.
   void GiveBack() noexcept;
   // GiveBack, and the signal dispositions as they were found: the end.
   void Close() noexcept;
-  // Close, then death by `signal`, so that the parent sees what ended the program.
-  [[noreturn]] void DieBy(int signal) noexcept;
 
   // Stops the process as the suspend key does: the terminal given back, the
   // job stopped, and on SIGCONT the terminal taken again (the returned bytes
@@ -68,14 +69,36 @@ class TerminalSession {
   // itself would; otherwise only this one (it was sent SIGTSTP). Where nobody
   // could resume it (an orphaned process group) nothing stops.
   std::string Suspend(bool wholeJob);
+  // False where SIGTSTP was ignored when the program started: its parent
+  // turned job control off, and nobody would resume a stop. It stays ignored.
+  bool jobControl() const { return jobControl_; }
 
-  // Sends `bytes`, all of them; a terminal that is gone is noticed by the next read.
+  // Sends `bytes`, waiting while the terminal takes none. Gives up on a
+  // terminating signal or a terminal that is gone; a gone one is noticed by
+  // the next read or wait.
   void Write(std::string_view bytes);
+  // Sleeps until `fd` takes bytes (or has an error for the write to tell):
+  // true. False when the program must end instead (a terminating signal, the
+  // terminal gone) or no wait is possible. For every write the program makes
+  // while the terminal is taken, so that none of them holds up the end.
+  bool WaitForRoom(int fd) noexcept;
 
-  // The self-pipe's reading end: readable after any signal.
+  // A message on standard error. Where that is this terminal it goes the way
+  // the frames go, so that after a terminating signal a terminal that has
+  // stopped reading does not hold up the end.
+  void Tell(std::string_view message) noexcept;
+
+  // The self-pipe's reading end: readable after any signal. Whoever waits on
+  // it may drain it; the flags stay until TakeSignals.
   int wakeFd() const;
+  // Whether a signal came that TakeSignals has not handed over yet.
+  bool SignalsPending() const;
   // What the handlers saw since the last call. Cheap when nothing came.
   SignalEvents TakeSignals();
+  // The terminating signal that arrived, or 0. It is never taken back.
+  int endSignal() const;
+  // Whether a wait saw the terminal go away.
+  bool terminalGone() const { return terminalGone_; }
   // The key that the user's terminal modes name as the suspend character, or
   // -1 where it is disabled.
   int suspendCharacter() const;
@@ -87,6 +110,8 @@ class TerminalSession {
   TerminalSession(const TerminalCapabilities& capabilities, const termios& shellModes);
   void InstallHandlers();
   void RestoreHandlers() noexcept;
+  // Writes from the start of `bytes`, waiting for room or not; returns how many went out.
+  std::size_t Send(std::string_view bytes, bool wait) noexcept;
 
   termios programModes_{};
   std::string giveBackBytes_;
@@ -95,7 +120,10 @@ class TerminalSession {
   std::vector<struct sigaction> originalActions_;  // as we found them, by signal number
   std::string takeBytes_;
   std::string hideCursor_;
+  int output_ = -1;  // our own non-blocking way to the terminal, or standard output itself
   bool taken_ = false;
+  bool jobControl_ = true;
+  bool terminalGone_ = false;
 };
 
 }  // namespace talven

@@ -1,12 +1,12 @@
 #include "terminal/terminal_backend.h"
 
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -15,6 +15,7 @@
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
+#include "terminal/quoting.h"
 #include "terminal/screen_looks.h"
 #include "terminal/session.h"
 
@@ -39,11 +40,11 @@ KeyDialect DialectOf(std::string_view term) {
   return KeyDialect::kStandard;
 }
 
-class TerminalBackend final : public ConsoleBackend {
+class RealTerminal final : public TerminalBackend {
  public:
-  TerminalBackend(std::unique_ptr<TerminalCapabilities> capabilities, bool utf8,
-                  const TerminalOptions& options, std::unique_ptr<TerminalSession> session,
-                  KeyDecoder decoder)
+  RealTerminal(std::unique_ptr<TerminalCapabilities> capabilities, bool utf8,
+               const TerminalOptions& options, std::unique_ptr<TerminalSession> session,
+               KeyDecoder decoder)
       : capabilities_(std::move(capabilities)),
         looks_(*capabilities_, utf8, options.noColour),
         encoder_(*capabilities_, looks_, options.restRow, options.restColumn),
@@ -58,6 +59,8 @@ class TerminalBackend final : public ConsoleBackend {
     model_ = model;
     presented_ = true;
     Show();
+    // A terminating signal cuts a blocked write short.
+    CheckEnd();
   }
 
   void ReadKeys(std::deque<std::string>& keys) override {
@@ -72,6 +75,8 @@ class TerminalBackend final : public ConsoleBackend {
     for (;;) {
       HandleEvents();
       if (reader_.HasKeys()) return;
+      // A signal whose wake a write's wait has taken would not wake the read.
+      if (session_->SignalsPending()) continue;
       reader_.Wait();
     }
   }
@@ -85,6 +90,10 @@ class TerminalBackend final : public ConsoleBackend {
     restored_ = true;
     session_->Close();
   }
+
+  bool WaitToWrite(int fd) override { return session_->WaitForRoom(fd); }
+
+  void Tell(std::string_view message) override { session_->Tell(message); }
 
  private:
   // Nothing is known about what the terminal shows: the next frame paints it all.
@@ -113,12 +122,8 @@ class TerminalBackend final : public ConsoleBackend {
   // size change, Ctrl+L: what the terminal shows is unknown, so all of it is
   // painted again at once (a waiting program presents nothing by itself).
   void HandleEvents() {
+    CheckEnd();
     const SignalEvents events = session_->TakeSignals();
-    if (events.endSignal != 0) session_->DieBy(events.endSignal);
-    if (reader_.hungUp()) {
-      Restore();
-      std::exit(128 + SIGHUP);
-    }
     bool repaint = events.resized || reader_.TakeRepaintRequest();
     if (events.continued) {
       // Stopped from outside: whoever had the terminal meanwhile may have
@@ -130,13 +135,21 @@ class TerminalBackend final : public ConsoleBackend {
       pending_ = session_->Suspend(false);
       repaint = true;
     }
-    if (reader_.TakeSuspendRequest()) {
+    // Without job control the suspend key does nothing: nobody would resume the stop.
+    if (reader_.TakeSuspendRequest() && session_->jobControl()) {
       pending_ = session_->Suspend(true);
       repaint = true;
     }
     if (!repaint) return;
     Forget();
     Show();
+    CheckEnd();
+  }
+
+  // A terminating signal or the terminal gone: the program ends, from the top.
+  void CheckEnd() const {
+    if (const int signal = session_->endSignal(); signal != 0) throw EndRequest{signal};
+    if (reader_.hungUp() || session_->terminalGone()) throw EndRequest{};
   }
 
   // The encoder and the looks keep references to the capabilities.
@@ -155,8 +168,8 @@ class TerminalBackend final : public ConsoleBackend {
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
-                                                    const TerminalOptions& options) {
+std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
+                                                     const TerminalOptions& options) {
   // Only the character set matters (whether the terminal takes UTF-8): the
   // other categories are never used, and loading them all was the slowest
   // step of starting up.
@@ -178,7 +191,7 @@ std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
   auto capabilities = std::make_unique<TerminalCapabilities>();
   if (!LoadCapabilities(term, *capabilities, error)) return nullptr;
   if (capabilities->cursorAddress.empty()) {
-    error = "terminal type '" + term + "' cannot position the cursor";
+    error = "terminal type " + Quoted(term) + " cannot position the cursor";
     return nullptr;
   }
   auto session = TerminalSession::Open(*capabilities, error);
@@ -186,8 +199,21 @@ std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
   // ESCDELAY, as ncurses programs honour it: slow links need a longer wait
   // before a lone ESC counts as the Esc key.
   KeyDecoder decoder(DialectOf(term), ParseEscDelay(std::getenv("ESCDELAY")));
-  return std::make_unique<TerminalBackend>(std::move(capabilities), LocaleIsUtf8(), options,
-                                           std::move(session), std::move(decoder));
+  return std::make_unique<RealTerminal>(std::move(capabilities), LocaleIsUtf8(), options,
+                                        std::move(session), std::move(decoder));
+}
+
+void DieBy(int signal) noexcept {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action of every such signal ends the process
 }
 
 }  // namespace talven

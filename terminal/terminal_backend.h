@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console_backend.h"
 
@@ -18,16 +19,43 @@ struct TerminalOptions {
   int restColumn = 1;
 };
 
+// What ends the program from outside: a signal whose default action ends the
+// process, or the terminal going away. Thrown by the backend's operations
+// once it has arrived, through whatever the program was doing, and caught
+// only at the top, which gives the terminal back (Restore), says what it has
+// to say and then ends: DieBy(signal), or with status 128 + SIGHUP for a
+// terminal that went away. Not a std::exception, so that nothing else takes it.
+struct EndRequest {
+  int signal = 0;  // 0: the terminal went away
+};
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  // For the program's other writes while the terminal is taken (the tape
+  // file): sleeps until `fd` takes bytes and returns true; false once the
+  // program must end, and the write is to be given up.
+  virtual bool WaitToWrite(int fd) = 0;
+  // A message on standard error, once the terminal has been given back.
+  // After a terminating signal, only as far as a terminal that has stopped
+  // reading takes it at once.
+  virtual void Tell(std::string_view message) = 0;
+};
+
 // Takes over the terminal on standard input and output: raw mode, hidden
 // cursor, the alternate screen where the terminal has one. Returns nullptr
 // and a one-line reason in `error`, leaving the terminal untouched, when
 // either is not a terminal or TERM names no usable terminal type.
 //
 // From then on the backend owns every signal whose default action ends the
-// process, and SIGTSTP, SIGCONT and SIGWINCH. A terminating signal gives the
-// terminal back, then the process dies by that signal; the terminal going
-// away ends it with status 128 + SIGHUP.
-std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
-                                                    const TerminalOptions& options = {});
+// process, and SIGTSTP, SIGCONT and SIGWINCH. A terminating signal and the
+// terminal going away interrupt whatever the backend waits for or writes,
+// and its next operation throws EndRequest. SIGTSTP ignored at the start
+// stays ignored, and the suspend key then does nothing.
+std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
+                                                     const TerminalOptions& options = {});
+
+// Death by `signal`, with its default action, so that the parent sees what
+// ended the program. Once the terminal has been given back.
+[[noreturn]] void DieBy(int signal) noexcept;
 
 }  // namespace talven

@@ -472,6 +472,47 @@ std::optional<int> PtyHarness::WaitForExit(std::chrono::milliseconds within) {
   return status_;
 }
 
+bool PtyHarness::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  for (;;) {
+    Drain();
+    if (done()) return true;
+    if (Clock::now() >= until) return false;
+    if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return done();
+  }
+}
+
+bool PtyHarness::BlockOutput(std::string_view key, std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  for (;;) {
+    pollfd room{slave_, POLLOUT, 0};
+    const bool full = poll(&room, 1, 0) == 0;
+    const int unread = PendingInput();
+    // Asleep with keys to read: what it waits for is room for its output.
+    if (full && unread > 0 && ProcessState(pid_) == 'S') return true;
+    if (Ended(pid_) || Clock::now() >= until) return false;
+    const std::optional<unsigned long long> read = BytesRead(pid_);
+    if (unread == 0 && read && *read >= readBeforeSending_ + sentSinceIdle_) {
+      Send(key);
+    } else {
+      poll(nullptr, 0, 1);  // the program's state shows in no output
+    }
+  }
+}
+
+std::optional<int> PtyHarness::WaitForExitUnread(std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  while (!status_) {
+    pollfd process{pidfd_, POLLIN, 0};
+    const int ready = poll(&process, 1, MillisecondsUntil(until));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) status_ = status;
+  }
+  return status_;
+}
+
 termios PtyHarness::SlaveTermios() const {
   termios modes{};
   tcgetattr(slave_, &modes);

@@ -144,6 +144,17 @@ class PtyHarness {
   // The program's wait status once it has ended, reading its output meanwhile.
   std::optional<int> WaitForExit(std::chrono::milliseconds within = kDeadline);
 
+  // Waits until `done` holds, for a state that shows in no output (a file,
+  // the program's process): looks every millisecond, taking in output meanwhile.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within = kDeadline);
+  // Stops reading the program's output and types `key` again and again, each
+  // time once the program has read the one before, until the terminal takes
+  // no more output and the program sleeps with keys unread: its output is
+  // blocked, as on a stalled link. False if it does not get there in time.
+  bool BlockOutput(std::string_view key, std::chrono::milliseconds within = kDeadline);
+  // The program's wait status once it has ended, leaving its output unread.
+  std::optional<int> WaitForExitUnread(std::chrono::milliseconds within = kDeadline);
+
   // The terminal modes of the pseudo-terminal now, and before the program ran.
   termios SlaveTermios() const;
   const termios& InitialTermios() const { return initialTermios_; }

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tape/tape_file.h"
 #include "tests/scratch_directory.h"
@@ -111,6 +114,39 @@ TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
   EXPECT_EQ(tape.failure(), EFBIG);
   EXPECT_EQ(tape.linesSaved(), 2);
   EXPECT_EQ(FileText(path), "first\nsecond\nt");
+}
+
+// A pipe that takes nothing more: the write waits where it is told to, and
+// gives up when that wait says the program is ending.
+TEST(TapeFileTest, WriteToAFullPipeWaitsAndIsGivenUpAtTheEnd) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int capacity = fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  // The first wait reads the pipe empty and lets the write go on; the second ends the program.
+  int waits = 0;
+  tape.SetRoomWait([&](int) {
+    std::vector<char> sink(static_cast<std::size_t>(capacity));
+    if (++waits == 1) return read(reader, sink.data(), sink.size()) > 0;
+    return false;
+  });
+  const std::string line(99, 'x');
+  int appended = 0;
+  while (tape.recording() && appended < 1000) {
+    tape.Append(line + "\n");
+    ++appended;
+  }
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(tape.failure(), EINTR);
+  EXPECT_EQ(tape.linesSaved(), appended - 1);
+  EXPECT_FALSE(tape.recording());
+  close(reader);
 }
 
 }  // namespace

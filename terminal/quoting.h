@@ -1,0 +1,17 @@
+// Texts the program was given (a file name, an option, TERM), quoted for a
+// message on the terminal: shown, never obeyed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// `text` in single quotes, as the GNU tools quote in their messages: the
+// characters the locale can print stay as they are; a backslash, the control
+// characters (an escape sequence among them) and bytes that are no printable
+// character come out as C escapes: \\, \a, \b, \t, \n, \v, \f, \r, or three
+// octal digits ('\033' for ESC).
+std::string Quoted(std::string_view text);
+
+}  // namespace talven
