@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tape/tape_file.h"
@@ -27,6 +32,10 @@ TEST(TapeFileTest, AppendsToWhatIsThereAndCreatesForTheOwnerOnly) {
     ASSERT_TRUE(tape.Open(path, reason)) << reason;
     tape.Append("one\n");
     tape.Append("two\nthree\n");
+    // Written at once, vouched for once made durable.
+    EXPECT_EQ(FileText(path).ends_with("one\ntwo\nthree\n"), true);
+    EXPECT_EQ(tape.linesSaved(), 0);
+    tape.Sync();
     EXPECT_EQ(tape.failure(), 0);
     EXPECT_EQ(tape.linesSaved(), 3);
   }
@@ -94,7 +103,7 @@ class FullDiskTest : public ::testing::Test {
   sighandler_t previousHandler_ = SIG_DFL;
 };
 
-TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
+TEST_F(FullDiskTest, WhatCannotBeWrittenWholeIsTakenBackAndNothingIsWrittenAfterIt) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   TapeFile tape;
@@ -104,13 +113,201 @@ TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
   tape.Append("first\n");
   tape.Append("second\nthird\n");  // room up to "t": a short write, then the failure
   EXPECT_EQ(tape.failure(), EFBIG);
-  EXPECT_EQ(tape.linesSaved(), 2);
+  EXPECT_EQ(tape.linesSaved(), 1);  // made durable before the failure was told
   EXPECT_FALSE(tape.recording());
   Unlimit();
   tape.Append("fourth\n");  // room again, yet not written
   EXPECT_EQ(tape.failure(), EFBIG);
-  EXPECT_EQ(tape.linesSaved(), 2);
-  EXPECT_EQ(FileText(path), "first\nsecond\nt");
+  EXPECT_EQ(tape.linesSaved(), 1);
+  // One key's lines go whole or not at all: no line is left cut.
+  EXPECT_EQ(FileText(path), "first\n");
+}
+
+// A file whose last line has no line break (a cut record, another program's
+// line): the run's first line starts on a line of its own.
+TEST(TapeFileTest, FileNotEndingInALineBreakGetsOneFirst) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", "# head\n+ 1\n"},
+      {"T  5\n", "T  5\n# head\n+ 1\n"},
+      {"+  ", "+  \n# head\n+ 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ScratchDirectory directory;
+    const std::string path = directory / "tape.txt";
+    std::ofstream(path) << c.before;
+    TapeFile tape;
+    std::string reason;
+    ASSERT_TRUE(tape.Open(path, reason)) << reason;
+    tape.Append("# head\n");
+    tape.Append("+ 1\n");
+    tape.Sync();
+    EXPECT_EQ(FileText(path), c.after);
+    EXPECT_EQ(tape.linesSaved(), 2);
+  }
+}
+
+TEST(TapeFileTest, HeldTextIsWhatARegularFileHoldsAndNothingForADevice) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << "+ 1\nP +\n";
+  TapeFile tape;
+  std::string reason;
+  std::string held = "stale";
+  ASSERT_TRUE(tape.Open(path, reason, &held)) << reason;
+  EXPECT_EQ(held, "+ 1\nP +\n");
+  TapeFile device;
+  held = "stale";
+  ASSERT_TRUE(device.Open("/dev/null", reason, &held)) << reason;
+  EXPECT_EQ(held, "");
+}
+
+// Opening never waits: a FIFO nobody reads is refused at once.
+TEST(TapeFileTest, FifoWithoutAReaderIsRefused) {
+  ScratchDirectory directory;
+  const std::string path = directory / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  TapeFile tape;
+  std::string reason;
+  EXPECT_FALSE(tape.Open(path, reason));
+  EXPECT_EQ(reason, "no program is reading it");
+  // With a reader it opens, and then writes as to any pipe.
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  tape.Append("+ 1\n");
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "+ 1\n");
+  close(reader);
+}
+
+// Its lines would land on the calculator's face.
+TEST(TapeFileTest, TerminalIsRefused) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  char name[128];
+  ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+  TapeFile tape;
+  std::string reason;
+  EXPECT_FALSE(tape.Open(name, reason));
+  EXPECT_EQ(reason, "is a terminal");
+  close(master);
+}
+
+// What ended a child: "exit N" or "signal N".
+std::string Ending(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return "lost";
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "?";
+}
+
+// In a child with every signal at its default action, as a program starts:
+// a write that raises SIGPIPE or SIGXFSZ must fail with its error instead of
+// ending the program. `append` returns the child's exit code.
+std::string InChild(const std::function<int()>& append) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    _exit(append());
+  }
+  return Ending(child);
+}
+
+TEST(TapeWriteSignalTest, PipeWhoseReaderHasGoneFailsWithEpipe) {
+  ScratchDirectory directory;
+  const std::string path = directory / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(InChild([&path] {
+              const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+              TapeFile tape;
+              std::string reason;
+              if (!tape.Open(path, reason)) return 10;
+              tape.Append("+ 1\n");
+              close(reader);
+              tape.Append("+ 2\n");
+              if (tape.failure() != EPIPE || tape.recording()) return 11;
+              return tape.linesSaved() == 1 ? 0 : 12;
+            }),
+            "exit 0");
+}
+
+TEST(TapeWriteSignalTest, FileSizeLimitFailsWithEfbig) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  EXPECT_EQ(InChild([&path] {
+              TapeFile tape;
+              std::string reason;
+              if (!tape.Open(path, reason)) return 10;
+              const rlimit limit{6, RLIM_INFINITY};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              tape.Append("+ 1\n");
+              tape.Append("+ 22\n");  // cut at the limit, then taken back
+              if (tape.failure() != EFBIG) return 11;
+              return FileText(path) == "+ 1\n" ? 0 : 12;
+            }),
+            "exit 0");
+}
+
+// Only the signal the write raised is taken away: SIGPIPE and SIGXFSZ sent
+// from outside still end the program.
+TEST(TapeWriteSignalTest, SignalsFromOutsideStillEndTheProgram) {
+  ScratchDirectory directory;
+  const std::string path = directory / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(signal);
+    // After a failed write of its own.
+    EXPECT_EQ(InChild([&path, signal] {
+                const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                TapeFile tape;
+                std::string reason;
+                if (!tape.Open(path, reason)) return 10;
+                close(reader);
+                tape.Append("+ 1\n");
+                if (tape.failure() != EPIPE) return 11;
+                kill(getpid(), signal);
+                return 0;
+              }),
+              "signal " + std::to_string(signal));
+  }
+  // Sent from outside while a failing write was held back: one is there
+  // first (sent by another process while it is blocked) and the write's own
+  // merges into it; it is delivered once unblocked.
+  EXPECT_EQ(InChild([&path] {
+              const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+              TapeFile tape;
+              std::string reason;
+              if (!tape.Open(path, reason)) return 10;
+              close(reader);
+              sigset_t pipe;
+              sigemptyset(&pipe);
+              sigaddset(&pipe, SIGPIPE);
+              sigprocmask(SIG_BLOCK, &pipe, nullptr);
+              const pid_t sender = fork();
+              if (sender == 0) {
+                kill(getppid(), SIGPIPE);
+                _exit(0);
+              }
+              if (Ending(sender) != "exit 0") return 12;
+              tape.Append("+ 1\n");
+              if (tape.failure() != EPIPE) return 11;
+              sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+              return 0;
+            }),
+            "signal " + std::to_string(SIGPIPE));
 }
 
 }  // namespace
