@@ -65,8 +65,10 @@ TEST(TapeSessionTest, EachLineIsInTheFileAsSoonAsItsKeyIsDone) {
   EXPECT_FALSE(screen.Run());  // left waiting for the next key
   EXPECT_TRUE(IsTapeSession(FileText(file.path),
                             "+                     12\n"
+                            "P                      +\n"
                             "+                      3\n"
-                            "T                     15\n"));
+                            "T                     15\n"
+                            "P                      =\n"));
 }
 
 }  // namespace
