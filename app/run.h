@@ -1,15 +1,22 @@
 #pragma once
 
+#include <vector>
+
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
+#include "tape/tape_reader.h"
 
 namespace talven {
 
 // The whole program on a ready console: start-up, the key loop, and the end
 // through the quit keys or the fault screen; both end the same, with 0. With a
 // `tape` that records, the session goes to the tape file as it happens: a
-// header first, a fault's line last.
-int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape = nullptr);
+// header first, a fault's line last, each frame shown only once the lines
+// behind it are on the disk. With `resume`, the session goes on from those
+// lines of the file (FindResumeSession's), replayed before the first frame,
+// and its header says so.
+int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape = nullptr,
+                  const std::vector<TapeLine>* resume = nullptr);
 
 }  // namespace talven

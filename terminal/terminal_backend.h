@@ -30,4 +30,9 @@ struct TerminalOptions {
 std::unique_ptr<ConsoleBackend> OpenTerminalBackend(std::string& error,
                                                     const TerminalOptions& options = {});
 
+// Whether OpenTerminalBackend would find a terminal to take over, asked
+// without touching it: false, with the reason it would give, when not. For
+// whatever must not be done (a file created) when start-up would fail.
+bool TerminalUsable(std::string& error);
+
 }  // namespace talven

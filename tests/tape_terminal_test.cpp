@@ -103,11 +103,6 @@ TEST_P(UnopenableTapeTest, GivesOneLineAndStatusOneAndTouchesNothing) {
   const std::string message =
       "talven: tape file '" + path + "': " + std::strerror(GetParam().error);
 
-  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"--tape=" + path}, kEnvironment);
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, message + "\n");
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
-
   PtyHarness pty(WithTape(path));
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   EXPECT_EQ(pty.Output(), message + "\r\n");
@@ -122,23 +117,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTapeTest,
 
 // Root may write to any file, so as root the program runs as nobody.
 TEST(UnopenableTapeTest, FileWithoutWritePermissionIsRefused) {
-  std::vector<std::string> command = {TALVEN_BINARY};
+  PtyOptions options;
+  options.environment = kEnvironment;
   if (geteuid() == 0) {
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be nobody";
-    command.insert(command.begin(),
-                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TALVEN_BINARY};
   }
   ScratchDirectory directory;
   chmod(directory.path().c_str(), 0755);  // nobody may look inside
   const std::string path = directory / "tape.txt";
   std::ofstream(path) << "kept\n";
   chmod(path.c_str(), 0444);
-  command.insert(command.end(), {"-t", path});
-  const PlainRun run =
-      RunWithoutTerminal(command.front(), {command.begin() + 1, command.end()}, kEnvironment);
-  EXPECT_EQ(run.standardError, "talven: tape file '" + path + "': Permission denied\n");
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  options.arguments.insert(options.arguments.end(), {"-t", path});
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: tape file '" + path + "': Permission denied\r\n");
   EXPECT_EQ(FileText(path), "kept\n");
+}
+
+// Without a terminal to run on, start-up fails before the tape file is
+// opened: no file is left behind.
+TEST(UnopenableTapeTest, NoTerminalMeansNoFileIsCreated) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"-t", path}, kEnvironment);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "talven: standard input is not a terminal\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The calculator carries on as if nothing had happened; the trouble is told
@@ -163,7 +170,7 @@ TEST(TapeWriteFailureTest, RunGoesOnAndTheEndTellsWhatWasNotSaved) {
       << pty.Screen();
 }
 
-// O_APPEND and one write() a record: lines of two programs never mix.
+// O_APPEND and one write() a key: lines of two programs never mix.
 TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
   constexpr int kEntries = 400;
   ScratchDirectory directory;
@@ -196,18 +203,26 @@ TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
     ASSERT_TRUE(EndsWith(*pty, ExitStatus(0)));
   }
 
+  // A key's lines go in one write: each entry with the key that waits after it.
+  const std::string waiting = "P                      +";
   std::vector<std::string> headers;
   std::vector<std::string> seenFirst;
   std::vector<std::string> seenSecond;
+  std::vector<std::string> lines;
   const std::string file = FileText(path);
   for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
        start = end + 1) {
-    const std::string line = file.substr(start, end - start);
+    lines.push_back(file.substr(start, end - start));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line.starts_with("#")) {
       headers.push_back(line);
-    } else {
-      (line.ends_with(".") ? seenSecond : seenFirst).push_back(line);
+      continue;
     }
+    (line.ends_with(".") ? seenSecond : seenFirst).push_back(line);
+    EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1] == waiting) << "after line " << i + 1;
+    ++i;
   }
   EXPECT_TRUE(file.ends_with("\n"));
   EXPECT_EQ(headers.size(), 2u);
