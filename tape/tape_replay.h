@@ -44,7 +44,8 @@ struct ResumeSession {
 
 // Reads the session to resume from `text`, and works it out with the rules
 // to find any line that would fault: the key handlers may then replay it
-// without a fault. An empty text is a session of nothing.
+// without a fault. An empty text is a session of nothing. The lines' views
+// point into `text`, which must outlive them.
 ResumeSession FindResumeSession(std::string_view text);
 
 // The checker's findings: the corrected tape, one message a line for every

@@ -85,12 +85,13 @@ class Session {
     EXPECT_TRUE(tape_.Open(path_, reason)) << reason;
   }
 
-  // Runs `keys`, then the ending. Killed: the run is left where it waits,
-  // its file as it is, which is what SIGKILL leaves.
+  // Runs `keys`, all at once (one frame, so one sync), then the ending.
+  // Killed: the run is left where it waits, its file as it is, which is what
+  // SIGKILL leaves.
   void Run(const Keys& keys, End end) {
     ScreenHarness screen;
     screen.SetTape(&tape_);
-    screen.backend().TypeEach(keys);
+    screen.backend().TypeAtOnce(keys);
     if (end == End::kQuit) screen.backend().TypeEach({"q"});
     if (end == End::kFault) {
       // Right after the last key: an entry one key too long faults.
@@ -121,7 +122,7 @@ void ResumeAndCompare(const std::string& path, ScreenHarness& atEnd, const Keys&
   ScreenHarness resumed;
   resumed.SetTape(&tape);
   resumed.SetResume(&session.lines);
-  resumed.backend().TypeEach(more);
+  resumed.backend().TypeAtOnce(more);
   EXPECT_FALSE(resumed.Run());
   ASSERT_FALSE(resumed.backend().frames().empty());
   // The first frame is the resumed screen, every cell and colour of it.
@@ -214,11 +215,12 @@ TEST(ResumeTest, RandomSessionsEndedEachWayResumeAsTheyStood) {
         std::string reason;
         ASSERT_TRUE(unbrokenTape.Open(directory / "tape.txt", reason));
         unbroken.SetTape(&unbrokenTape);
-        unbroken.backend().TypeEach(whole);
+        unbroken.backend().TypeAtOnce(whole);
         ASSERT_FALSE(unbroken.Run());
 
         // The state the first session ended in, and what the rules alone make of the file.
-        const ResumeSession session = FindResumeSession(FileText(first.path()));
+        const std::string held = FileText(first.path());
+        const ResumeSession session = FindResumeSession(held);
         CalcState worked;
         for (const TapeLine& line : session.lines) ApplyTapeLine(worked, line);
         worked.tapeLines = atEnd.state().tapeLines;
