@@ -169,7 +169,9 @@ enum class Last { kOperator, kSpace, kModeKey };
 // state show (a figure being typed is never on the tape).
 Keys SessionKeys(KeyPicker& picker, Last last) {
   Keys keys;
-  for (std::size_t n = 5 + picker.Up(60); n > 0; --n) keys.push_back(picker.Any());
+  // Up to some 30 operator keys: a resumed session draws only the last
+  // eleven entries, and works out those before by the rules alone.
+  for (std::size_t n = 5 + picker.Up(120); n > 0; --n) keys.push_back(picker.Any());
   keys.push_back(picker.Operator());
   static const char* const kTypeNothing[] = {" ", "H", "h", "\b", "x"};
   for (std::size_t n = picker.Up(3); n > 0; --n) keys.push_back(kTypeNothing[picker.Up(4)]);
@@ -186,7 +188,7 @@ bool Faults(const Keys& keys) {
 }
 
 TEST(ResumeTest, RandomSessionsEndedEachWayResumeAsTheyStood) {
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 60;
   int compared = 0;
   for (int round = 0; round < kRounds; ++round) {
     for (const Last last : {Last::kOperator, Last::kSpace, Last::kModeKey}) {
@@ -232,8 +234,9 @@ TEST(ResumeTest, RandomSessionsEndedEachWayResumeAsTheyStood) {
       }
     }
   }
-  // Most random runs do not fault on their own.
-  EXPECT_GT(compared, kRounds * 9 / 2);
+  // Many random runs fault on their own (a power, a long hexadecimal
+  // entry); enough do not.
+  EXPECT_GT(compared, kRounds * 3);
 }
 
 // The cases a random run rarely meets, one by one.
@@ -246,6 +249,7 @@ TEST(ResumeTest, ChosenSessionsResumeAsTheyStood) {
       "H ff+1=  H",                        // the total's hexadecimal form stays until the next key
       "5+3=<Space>",                       // Space after a total
       "1+2+3+4+5+6+7+8+9+10+11+12+13+",    // more lines than the tape shows
+      "H 1+2+3+4+5+6+7+8+9+A+B+C+D+",      // and the last H above them
       "12345678901234567890123456789+2=",  // an entry longer than the display
       "7=5<BS>+",                          // an entry typed and taken back after a total
   };
