@@ -186,6 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   ":4: OverFlow..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file that may be written but not read: nothing to go on from, which is
+// told before the terminal is touched. As root the program runs as nobody.
+TEST(ResumeTerminalTest, FileThatCannotBeReadIsRefused) {
+  PtyOptions options = Calculator({});
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be nobody";
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TALVEN_BINARY};
+  }
+  ScratchDirectory directory;
+  chmod(directory.path().c_str(), 0755);
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
+  chmod(path.c_str(), 0222);
+  options.arguments.insert(options.arguments.end(), {"--tape", path, "--resume"});
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: tape file '" + path + "': Permission denied\r\n");
+  EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
+}
+
 // The check, as a script runs it: no terminal, output in pipes.
 struct CheckRun {
   int status;

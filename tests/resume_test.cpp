@@ -273,5 +273,34 @@ TEST(ResumeTest, ChosenSessionsResumeAsTheyStood) {
   }
 }
 
+// A total the hexadecimal display cannot show faults after the key has
+// changed the total: the file stops before that key, and so does the resume.
+TEST(ResumeTest, FaultAfterTheTotalChangedResumesAsBeforeTheKey) {
+  const Keys typed = ParseKeys("H FFFFFFFF*10000*");
+  ScreenHarness atEnd;
+  atEnd.backend().TypeEach(typed);
+  ASSERT_FALSE(atEnd.Run());
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  {
+    TapeFile tape;
+    std::string reason;
+    ASSERT_TRUE(tape.Open(path, reason)) << reason;
+    ScreenHarness first;
+    first.SetTape(&tape);
+    first.backend().TypeEach(typed);
+    first.backend().TypeEach(ParseKeys("10000*q"));
+    ASSERT_TRUE(first.Run());
+    EXPECT_NE(first.state().accumulator, atEnd.state().accumulator);  // changed, then faulted
+  }
+  const Keys more = ParseKeys("2=");
+  Keys whole = typed;
+  whole.insert(whole.end(), more.begin(), more.end());
+  ScreenHarness unbroken;
+  unbroken.backend().TypeEach(whole);
+  ASSERT_FALSE(unbroken.Run());
+  ResumeAndCompare(path, atEnd, more, unbroken);
+}
+
 }  // namespace
 }  // namespace talven::testing
