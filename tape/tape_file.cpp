@@ -165,16 +165,19 @@ void TapeFile::Append(std::string_view lines) {
     close(readFd_);
     readFd_ = -1;
   }
-  off_t start = -1;  // where our bytes begin in the file, once some are written
+  // Where our bytes begin and end in the file: looked up only once a write
+  // falls short, which is the way to a failure; a whole write needs neither.
+  off_t start = -1;
   off_t end = -1;
   std::size_t done = 0;
   while (done < lines.size()) {
     const long written = WriteOnce(lines.substr(done));
     if (written > 0) {
+      const bool first = done == 0;
       done += static_cast<std::size_t>(written);
-      if (regular_) {
+      if (regular_ && (done < lines.size() || !first)) {
         end = lseek(fd_, 0, SEEK_CUR);
-        if (start < 0) start = end - written;
+        if (first) start = end - written;
       }
       continue;
     }
