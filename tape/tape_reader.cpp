@@ -1,6 +1,7 @@
 #include "tape/tape_reader.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tape/tape_record.h"
 

@@ -1,5 +1,7 @@
 #include "tape/tape_replay.h"
 
+#include <algorithm>
+
 #include "calc/fault.h"
 #include "calc/key_rules.h"
 #include "tape/tape_record.h"
