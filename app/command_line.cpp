@@ -10,10 +10,9 @@ namespace talven {
 
 CommandLine ParseCommandLine(int argc, char* argv[]) {
   static const option kLongOptions[] = {
-      {"tape", required_argument, nullptr, 't'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
+      {"tape", required_argument, nullptr, 't'},  {"resume", no_argument, nullptr, 'r'},
+      {"check", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
   auto fail = [&line](std::string error) {
@@ -21,16 +20,28 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     line.error = std::move(error);
     return line;
   };
+  auto longName = [](int letter) {
+    for (const option& known : kLongOptions) {
+      if (known.name != nullptr && known.val == letter) return std::string(known.name);
+    }
+    return std::string();
+  };
   // Our own messages (getopt's name the program by argv[0], which may be a
   // whole path); ':' first tells a missing argument from an unknown option.
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int got = getopt_long(argc, argv, ":t:hV", kLongOptions, nullptr);
+    const int got = getopt_long(argc, argv, ":t:rc:hV", kLongOptions, nullptr);
     if (got == -1) break;
     switch (got) {
       case 't':
         line.tapePath = optarg;
+        break;
+      case 'r':
+        line.resume = true;
+        break;
+      case 'c':
+        line.checkPath = optarg;
         break;
       case 'h':
         line.action = CommandLine::Action::kHelp;
@@ -41,34 +52,45 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
       case ':':
         // A long option always moves optind past itself; "-t" ends its cluster.
         if (std::strncmp(argv[optind - 1], "--", 2) == 0) {
-          return fail("option '--tape' requires an argument");
+          return fail("option '--" + longName(optopt) + "' requires an argument");
         }
-        return fail("option requires an argument -- 't'");
+        return fail(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
+                    "'");
       default:
         // optopt is 0 for an unknown long option, the option's letter for a
         // known long one given an argument, and the letter itself for an
         // unknown short one.
         if (optopt == 0) return fail("unrecognized option " + Quoted(argv[optind - 1]));
-        for (const option& known : kLongOptions) {
-          if (known.name != nullptr && known.val == optopt) {
-            return fail("option '--" + std::string(known.name) + "' doesn't allow an argument");
-          }
+        if (const std::string name = longName(optopt); !name.empty()) {
+          return fail("option '--" + name + "' doesn't allow an argument");
         }
         return fail("invalid option -- " + Quoted(std::string(1, static_cast<char>(optopt))));
     }
   }
   if (optind < argc) return fail("extra operand " + Quoted(argv[optind]));
+  if (line.checkPath && line.tapePath) {
+    return fail("options '--check' and '--tape' cannot be used together");
+  }
+  if (line.checkPath && line.resume) {
+    return fail("options '--check' and '--resume' cannot be used together");
+  }
+  if (line.resume && !line.tapePath) return fail("option '--resume' requires '--tape'");
+  if (line.checkPath) line.action = CommandLine::Action::kCheck;
   return line;
 }
 
 const char* UsageText() {
-  return "Usage: talven [-t FILE]\n"
+  return "Usage: talven [-t FILE [-r]]\n"
+         "       talven -c FILE\n"
          "       talven -h | -V\n"
          "A desk calculator with a paper tape, for the colour text terminal.\n"
          "\n"
-         "  -t, --tape=FILE  keep the tape in FILE too, appending a line for each entry\n"
-         "  -h, --help       show this help and exit\n"
-         "  -V, --version    show the version and exit\n"
+         "  -t, --tape=FILE   keep the tape in FILE too, appending a line for each entry\n"
+         "  -r, --resume      go on where the last session in the tape file left off\n"
+         "  -c, --check=FILE  work the tape in FILE out again: the corrected tape goes to\n"
+         "                    standard output, each total that differs to standard error\n"
+         "  -h, --help        show this help and exit\n"
+         "  -V, --version     show the version and exit\n"
          "\n"
          "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
          "takes back the last character; + - * / ^ apply the operator keyed before;\n"

@@ -7,10 +7,12 @@
 namespace talven {
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kCheck, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::optional<std::string> tapePath;  // -t FILE, --tape=FILE
-  std::string error;                    // what is wrong, for kUsageError
+  std::optional<std::string> tapePath;   // -t FILE, --tape=FILE
+  bool resume = false;                   // -r, --resume
+  std::optional<std::string> checkPath;  // -c FILE, --check=FILE
+  std::string error;                     // what is wrong, for kUsageError
 };
 
 CommandLine ParseCommandLine(int argc, char* argv[]);

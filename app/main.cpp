@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
+#include "tape/tape_replay.h"
 #include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
 #include "view/layout.h"
@@ -35,6 +37,35 @@ bool NoColourWanted() {
   return value != nullptr && *value != '\0';
 }
 
+// The tape file the command line names, opened once it is sure there is a
+// terminal to run on (a start-up that fails leaves no new file behind), and
+// before the terminal is touched, so that what is wrong is told on a
+// terminal as the user left it. With --resume, `session` receives the lines
+// to go on from, which point into `heldText`. Returns 0, or the exit status
+// after the message.
+int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std::string& heldText,
+             talven::ResumeSession& session) {
+  const std::string& path = *commandLine.tapePath;
+  std::string reason;
+  if (!talven::TerminalUsable(reason)) {
+    std::fprintf(stderr, "talven: %s\n", reason.c_str());
+    return 1;
+  }
+  if (!tape.Open(path, reason, commandLine.resume ? &heldText : nullptr)) {
+    std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
+                 reason.c_str());
+    return 1;
+  }
+  if (!commandLine.resume) return 0;
+  session = talven::FindResumeSession(heldText);
+  if (session.problemLine != 0) {
+    std::fprintf(stderr, "talven: %s:%d: %s\n", talven::Escaped(path).c_str(), session.problemLine,
+                 session.problem.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,6 +79,9 @@ int main(int argc, char* argv[]) {
       return Print(talven::UsageText());
     case CommandLine::Action::kVersion:
       return Print(talven::VersionText());
+    case CommandLine::Action::kCheck:
+      // No terminal: it runs in a script or a pipe.
+      return talven::RunCheck(*commandLine.checkPath);
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "talven: %s\nTry 'talven --help'.\n", commandLine.error.c_str());
       return 2;
@@ -55,15 +89,12 @@ int main(int argc, char* argv[]) {
       break;
   }
 
-  // The tape file before the terminal: a file that cannot be kept is said
-  // on a terminal still as the user left it.
   talven::TapeFile tape;
+  std::string heldText;
+  talven::ResumeSession session;
   if (commandLine.tapePath) {
-    std::string reason;
-    if (!tape.Open(*commandLine.tapePath, reason)) {
-      std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(*commandLine.tapePath).c_str(),
-                   reason.c_str());
-      return 1;
+    if (const int status = OpenTape(commandLine, tape, heldText, session); status != 0) {
+      return status;
     }
   }
 
@@ -87,7 +118,9 @@ int main(int argc, char* argv[]) {
   // terminating signal and the terminal going away are thrown.
   std::optional<talven::EndRequest> end;
   try {
-    status = talven::RunCalculator(state, console, &tape);
+    // An empty or new file starts as it would without --resume.
+    status = talven::RunCalculator(state, console, &tape,
+                                   session.lines.empty() ? nullptr : &session.lines);
   } catch (const talven::EndRequest& request) {
     backend->Restore();
     end = request;

@@ -5,6 +5,7 @@
 #include "app/key_loop.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
+#include "keys/replay.h"
 #include "tape/tape_record.h"
 #include "view/display_field.h"
 #include "view/face.h"
@@ -14,25 +15,31 @@
 namespace talven {
 namespace {
 
-void RecordStart(TapeFile& tape) {
+void RecordStart(TapeFile& tape, bool resumed) {
   tzset();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  tape.Append(HeaderRecord(local));
+  tape.Append(HeaderRecord(local, resumed));
 }
 
 }  // namespace
 
-int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
+int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
+                  const std::vector<TapeLine>* resume) {
   console.ArmFaultTrap(FaultHandler);
+  // Group commit: one sync for all the lines behind a frame, just before it
+  // is shown, instead of one for every line.
+  if (tape != nullptr) console.SetPresentHook([tape] { tape->Sync(); });
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
     state = CalcState{};
-    if (Recording(tape)) RecordStart(*tape);
+    if (Recording(tape)) RecordStart(*tape, resume != nullptr);
     DrawFace(console);
     ShowAccumulator(state, console);
+    // Before the first frame: the first screen shown is the resumed one.
+    if (resume != nullptr) ReplayTapeLines(state, console, *resume);
     KeyLoop(state, console, tape);
   } catch (const Fault&) {
     // Written before the fault screen waits, so that a hang-up there loses nothing.
@@ -41,6 +48,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape) {
     console.DeliverFault();
   }
   console.EndProgram();
+  console.SetPresentHook(nullptr);
   return tape != nullptr && tape->failure() != 0 ? 1 : 0;
 }
 

@@ -1,9 +1,12 @@
 // Micro-benchmarks of what every key runs: the arithmetic, reading the entry,
-// formatting the total, and a whole operator key on the in-memory console.
+// formatting the total, and a whole operator key on the in-memory console;
+// and checking a tape file of a million lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "calc/arithmetic.h"
@@ -12,6 +15,8 @@
 #include "calc/parse_entry.h"
 #include "console/console_surface.h"
 #include "keys/dispatch.h"
+#include "tape/tape_record.h"
+#include "tape/tape_replay.h"
 #include "tests/memory_backend.h"
 #include "view/face.h"
 #include "view/number_format.h"
@@ -192,6 +197,38 @@ void BM_CompareFramesByRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompareFramesByRow);
+
+// A tape of a million lines as the calculator writes them: rounds of + - * /
+// and =, so that the totals stay in range, each key's entry, total and the
+// key that waits.
+std::string MillionLineTape() {
+  std::string text = HeaderRecord(std::tm{});
+  CalcState state;
+  constexpr char kKeys[] = {'+', '-', '*', '/', '='};
+  long lines = 1;
+  for (int i = 0; lines < 1000000; ++i) {
+    state.entryText = std::to_string(100 + i % 900) + "." + std::to_string(i % 10);
+    state.numberTyped = true;
+    const OperatorStep step = ApplyOperator(state, kKeys[i % 5]);
+    const std::string records = OperatorRecords(step, state);
+    lines += std::count(records.begin(), records.end(), '\n');
+    text += records;
+  }
+  return text;
+}
+
+// talven --check on it, without reading the file: the whole of it worked
+// out and the corrected tape made.
+void BM_CheckTape_MillionLines(benchmark::State& state) {
+  static const std::string tape = MillionLineTape();
+  for (auto _ : state) {
+    const TapeCheck check = CheckTape(tape);
+    if (check.verdict != TapeCheck::Verdict::kAgrees) state.SkipWithError("totals differ");
+    benchmark::DoNotOptimize(check.corrected.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_CheckTape_MillionLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talven::bench

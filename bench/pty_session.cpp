@@ -48,7 +48,7 @@ void OnVTermOutput(const char* bytes, std::size_t count, void* user) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& environment,
-                       int rows, int columns)
+                       const std::vector<std::string>& arguments, int rows, int columns)
     : columns_(columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -67,6 +67,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
 
   // Everything is built before the clock starts.
   std::vector<std::string> argvStrings{program};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envStrings = environment;
   std::vector<char*> argv;
   for (auto& s : argvStrings) argv.push_back(s.data());

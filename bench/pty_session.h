@@ -37,10 +37,11 @@ struct Answer {
 
 class PtySession {
  public:
-  // Starts `program` with exactly `environment` on a new rows x columns
-  // pseudo-terminal, as the leader of a new session with it as its terminal.
-  PtySession(const std::string& program, const std::vector<std::string>& environment, int rows = 25,
-             int columns = 80);
+  // Starts `program` with `arguments` and exactly `environment` on a new
+  // rows x columns pseudo-terminal, as the leader of a new session with it
+  // as its terminal.
+  PtySession(const std::string& program, const std::vector<std::string>& environment,
+             const std::vector<std::string>& arguments = {}, int rows = 25, int columns = 80);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

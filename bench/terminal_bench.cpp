@@ -4,14 +4,22 @@
 // terminal library alone). Prints a table and one JSON line.
 //
 //   terminal_bench [--cycles N] [--starts N] [--talven PATH] [--echo PATH] [--ncurses PATH]
+//                  [--tape-dir DIR]
 //
 // --cycles: rounds of the key sequence (100); --starts: start-ups of each
 // program (31); the paths replace the programs built with the benchmark.
+// The keys and the paste are also given to TALVEN keeping a tape file
+// (--tape), in a directory made in DIR (the current one): a disk, not tmpfs,
+// as the line it prints says, for the cost of making each frame's lines
+// durable to count.
 //
 // An answer is complete when the terminal shows what the calculator's own
 // code shows on the in-memory console (the floors: when their echo or key
 // count is there) and no byte has come for a short while; its time is that of
 // the last byte read, not the end of the quiet.
+#include <stdlib.h>
+#include <sys/statfs.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -19,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -51,6 +60,7 @@ struct Program {
   Kind kind;
   const char* label;
   std::string path;
+  std::vector<std::string> arguments;
 };
 
 // A key as the key poll returns it and as the terminal sends it.
@@ -156,7 +166,7 @@ bool StartedUp(Kind kind, const PtySession& session, const Answer& answer,
 
 // Starts the program and waits for its first complete screen.
 std::unique_ptr<PtySession> Start(const Program& program, const ScreenModel& face, Answer& answer) {
-  auto session = std::make_unique<PtySession>(program.path, Environment());
+  auto session = std::make_unique<PtySession>(program.path, Environment(), program.arguments);
   answer =
       session->Await([&](const Answer& so) { return StartedUp(program.kind, *session, so, face); },
                      kStartQuiet, kWithin);
@@ -266,21 +276,24 @@ void TypeKey(Typist& typist, const std::vector<Key>& keys, std::size_t i, std::s
 
 // Every key to each program in turn. The programs stay running, for the
 // idle measurement.
-void MeasureKeys(const Program (&programs)[3], const std::vector<Key>& keys,
+void MeasureKeys(const std::vector<const Program*>& programs, const std::vector<Key>& keys,
                  std::size_t workloadKeys, const std::vector<ScreenModel>& screens,
-                 Figures (&out)[3], Typist (&typists)[3]) {
-  for (int p = 0; p < 3; ++p) {
+                 const std::vector<Figures*>& out, std::vector<Typist>& typists) {
+  typists.resize(programs.size());
+  for (std::size_t p = 0; p < programs.size(); ++p) {
     Answer started;
-    typists[p].program = &programs[p];
-    typists[p].session = Start(programs[p], screens.front(), started);
+    typists[p].program = programs[p];
+    typists[p].session = Start(*programs[p], screens.front(), started);
     if (!started.done) {
-      std::fprintf(stderr, "%s: no complete first screen\n", programs[p].label);
-      ++out[p].failures;
+      std::fprintf(stderr, "%s: no complete first screen\n", programs[p]->label);
+      ++out[p]->failures;
       typists[p].failed = true;
     }
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    for (int p = 0; p < 3; ++p) TypeKey(typists[p], keys, i, workloadKeys, screens, out[p]);
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      TypeKey(typists[p], keys, i, workloadKeys, screens, *out[p]);
+    }
   }
 }
 
@@ -317,6 +330,27 @@ void MeasurePaste(const Program& program, const std::vector<std::string>& paste,
   }
   out.pastePeakResidentKb = session->Figures().peakResidentKb;
   if (!out.pasteComplete) ++out.failures;
+}
+
+// The kind of file system `directory` is on, by its magic number.
+std::string FileSystemOf(const std::string& directory) {
+  struct statfs status {};
+  if (statfs(directory.c_str(), &status) != 0) return "unknown";
+  switch (static_cast<unsigned long>(status.f_type)) {
+    case 0xEF53:
+      return "ext2/3/4";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x01021994:
+      return "tmpfs (not a disk: use --tape-dir)";
+    case 0x794C7630:
+      return "overlayfs";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(status.f_type));
+  return text;
 }
 
 // --- Report ------------------------------------------------------------------
@@ -401,10 +435,11 @@ std::string Json(const Figures& f) {
 int Main(int argc, char** argv) {
   int cycles = 100;
   int starts = 31;
+  std::string tapeParent = ".";
   Program programs[] = {
-      {Kind::kTalven, "TALVEN", TALVEN_BINARY},
-      {Kind::kEcho, "echo floor", ECHO_FLOOR_BINARY},
-      {Kind::kNcurses, "ncurses floor", NCURSES_FLOOR_BINARY},
+      {Kind::kTalven, "TALVEN", TALVEN_BINARY, {}},
+      {Kind::kEcho, "echo floor", ECHO_FLOOR_BINARY, {}},
+      {Kind::kNcurses, "ncurses floor", NCURSES_FLOOR_BINARY, {}},
   };
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
@@ -418,6 +453,8 @@ int Main(int argc, char** argv) {
       programs[1].path = argv[i + 1];
     } else if (option == "--ncurses") {
       programs[2].path = argv[i + 1];
+    } else if (option == "--tape-dir") {
+      tapeParent = argv[i + 1];
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -442,12 +479,26 @@ int Main(int argc, char** argv) {
     return 1;
   }
 
+  // TALVEN keeping a tape file: a fresh file for each run, on the disk.
+  std::string tapeDirectory = tapeParent + "/talven-bench-tape-XXXXXX";
+  if (mkdtemp(tapeDirectory.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a directory in %s\n", tapeParent.c_str());
+    return 1;
+  }
+  const std::string tapePath = tapeDirectory + "/tape.txt";
+  const std::string tapeFileSystem = FileSystemOf(tapeDirectory);
+  const Program taped{Kind::kTalven, "TALVEN --tape", programs[0].path, {"--tape=" + tapePath}};
+
   Figures figures[3];
+  Figures tapedFigures;
   std::fprintf(stderr, "start-up, %d times each...\n", starts);
   MeasureStarts(programs, starts, screens.front(), figures);
-  std::fprintf(stderr, "%zu keys to each...\n", keys.size());
-  Typist typists[3];
-  MeasureKeys(programs, keys, workloadKeys, screens, figures, typists);
+  std::fprintf(stderr, "%zu keys to each, and to TALVEN with a tape file...\n", keys.size());
+  std::vector<Typist> typists;
+  MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, keys, workloadKeys, screens,
+              {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists);
+  typists[3].session.reset();
+  std::filesystem::remove(tapePath);
   std::fprintf(stderr, "idle for %d s...\n", kIdleSeconds);
   ProcessFigures before[3];
   for (int p = 0; p < 3; ++p) before[p] = typists[p].session->Figures();
@@ -464,6 +515,10 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "%s: paste of %zu keys...\n", programs[p].label, paste.size());
     MeasurePaste(programs[p], paste, total, screens.front(), pasteEnd, figures[p]);
   }
+  std::fprintf(stderr, "%s: paste of %zu keys...\n", taped.label, paste.size());
+  MeasurePaste(taped, paste, total, screens.front(), pasteEnd, tapedFigures);
+  std::error_code ignored;
+  std::filesystem::remove_all(tapeDirectory, ignored);
 
   const Figures& t = figures[0];
   const Figures& e = figures[1];
@@ -537,12 +592,35 @@ int Main(int argc, char** argv) {
                         static_cast<double>(n.pastePeakResidentKb)) +
                       " ncurses",
                   ""});
+  // The same keys and paste with a tape file: each frame waits for one
+  // fdatasync of the lines behind it.
+  const Figures& tf = tapedFigures;
+  for (const auto& kind : t.keyOrder) {
+    if (!tf.keys.contains(kind)) continue;
+    const KeyFigures& plain = t.keys.at(kind);
+    const KeyFigures& kept = tf.keys.at(kind);
+    rows.push_back({"key " + kind + " with --tape: median / p99 / max (us)",
+                    Number(kept.micros.Median(), 0) + " / " +
+                        Number(kept.micros.Quantile(0.99), 0) + " / " +
+                        Number(kept.micros.Max(), 0),
+                    "", "", Ratio(kept.micros.Median(), plain.micros.Median()) + " TALVEN",
+                    "median <= 1.5x TALVEN"});
+  }
+  rows.push_back({"paste of 100000 keys with --tape settled (ms)", pasted(tf), "", "",
+                  (tf.pasteComplete && t.pasteComplete
+                       ? Ratio(tf.pasteMillis, t.pasteMillis) + " TALVEN, in order"
+                       : std::string("LOST OR REORDERED")),
+                  "<= 2x TALVEN"});
   PrintTable(rows);
+  std::printf("tape file on %s (%s)\n", tapeFileSystem.c_str(), tapeParent.c_str());
   std::printf("paste total: shown |%s|, worked out |%s|\n", t.pasteSeen.c_str(),
               t.pasteExpected.c_str());
-  std::printf("{\"talven\":%s,\"echo_floor\":%s,\"ncurses_floor\":%s}\n", Json(t).c_str(),
-              Json(e).c_str(), Json(n).c_str());
-  return t.failures + e.failures + n.failures == 0 ? 0 : 1;
+  std::printf(
+      "{\"talven\":%s,\"echo_floor\":%s,\"ncurses_floor\":%s,\"talven_tape\":{\"keys\":%s,"
+      "\"paste_ms\":%s,\"paste_ok\":%s}}\n",
+      Json(t).c_str(), Json(e).c_str(), Json(n).c_str(), JsonKeys(tf).c_str(),
+      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false");
+  return t.failures + e.failures + n.failures + tf.failures == 0 ? 0 : 1;
 }
 
 }  // namespace

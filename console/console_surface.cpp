@@ -96,15 +96,20 @@ void ConsoleSurface::WaitForInput() {
     discardBeforeWait_ = false;
     backend_.DiscardInput();
     keys_.clear();
-    backend_.Present(model_);
+    Present();
     backend_.WaitForInput();
     return;
   }
   // A help display that is due must not wait for the next key.
   if (!keys_.empty() || HelpDue()) return;
   // Show everything before sleeping, or the last key's effect would not appear.
-  backend_.Present(model_);
+  Present();
   backend_.WaitForInput();
+}
+
+void ConsoleSurface::Present() {
+  if (presentHook_) presentHook_();
+  backend_.Present(model_);
 }
 
 std::string ConsoleSurface::AwaitKey() {
@@ -166,7 +171,7 @@ void ConsoleSurface::EndProgram() {
   if (ended_) return;
   ended_ = true;
   trapState_ = TrapState::kOff;
-  backend_.Present(model_);
+  Present();
   backend_.Restore();
 }
 

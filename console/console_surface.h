@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_backend.h"
 #include "console/screen_model.h"
@@ -64,6 +66,10 @@ class ConsoleSurface {
   // Gives the keyboard and screen back. The caller then ends the process.
   void EndProgram();
 
+  // Runs just before every frame is shown: what the screen shows must be
+  // safe first (the program makes its tape file's lines durable there).
+  void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
+
   // The cell model as it stands, for backends and tests. No trap check.
   const ScreenModel& model() const { return model_; }
 
@@ -71,6 +77,7 @@ class ConsoleSurface {
   bool HelpDue() const;
   [[noreturn]] void InvalidArgument() const;
   void LineBreak();
+  void Present();
   void PumpKeys();
   void Put(std::uint8_t code);
 
@@ -82,6 +89,7 @@ class ConsoleSurface {
   std::uint8_t foreground_ = 7;
   std::uint8_t background_ = 0;
   std::deque<std::string> keys_;
+  std::function<void()> presentHook_;
 
   TrapHandler keyHandler_ = nullptr;
   TrapState trapState_ = TrapState::kOff;

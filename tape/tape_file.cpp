@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,25 +11,117 @@
 #include <cstring>
 
 namespace talven {
+namespace {
 
-TapeFile::~TapeFile() {
-  if (fd_ >= 0) close(fd_);
+// A write to a pipe whose reader has gone raises SIGPIPE, and one past the
+// file-size limit SIGXFSZ; either would end the program before write() could
+// return its error. The kernel sends them as from the process itself.
+bool SentByOurselves(const siginfo_t& info) {
+  return info.si_code == SI_USER && info.si_pid == getpid();
 }
 
-bool TapeFile::Open(const std::string& path, std::string& reason) {
-  // O_DSYNC: a line on the screen is a line on the disk, even across a power cut.
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_DSYNC, 0600);
-  if (fd < 0) {
+// Takes away the signal that our own failed write raised, so that only its
+// error remains. Standard signals are not queued: one sent from outside that
+// was there first is what is found instead, and it is raised again, to be
+// delivered the moment the signals are unblocked.
+void TakeOwnSignal(int signal) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  siginfo_t info{};
+  const timespec now{0, 0};
+  if (sigtimedwait(&only, &info, &now) == signal && !SentByOurselves(info)) raise(signal);
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool SameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool ReadAll(int fd, std::string& text, std::string& reason) {
+  text.clear();
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0) return true;
+    if (errno == EINTR) continue;
     reason = std::strerror(errno);
     return false;
   }
-  // Non-blocking once open (opening a pipe waits for its reader): a write
-  // that would block waits in RoomWait instead, where the end can stop it.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
+TapeFile::~TapeFile() {
+  Sync();
   if (fd_ >= 0) close(fd_);
+  if (readFd_ >= 0) close(readFd_);
+}
+
+bool TapeFile::Open(const std::string& path, std::string& reason, std::string* heldText) {
+  // O_NONBLOCK: opening a FIFO that nobody reads would wait for ever; it
+  // fails with ENXIO instead. O_NOCTTY: a terminal named here must not become
+  // our controlling terminal. No O_DSYNC: Sync makes the lines durable, once
+  // a frame.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    reason = errno == ENXIO && IsFifo(path) ? "no program is reading it" : std::strerror(errno);
+    return false;
+  }
+  // Records written to the terminal would land on the calculator's face.
+  if (isatty(fd) != 0) {
+    close(fd);
+    reason = "is a terminal";
+    return false;
+  }
+  // O_NONBLOCK stays: a write that finds no room (a pipe whose reader is
+  // slow) waits in WaitForRoom instead, where the program's end can stop it.
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  const bool regular = S_ISREG(status.st_mode);
+  int readFd = -1;
+  if (regular) {
+    // The same file again for reading: what it ends in, and what it holds.
+    readFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (readFd >= 0 && !SameFile(fd, readFd)) {
+      close(readFd);
+      readFd = -1;
+      errno = ENOENT;  // replaced between the two opens
+    }
+    if (heldText != nullptr && (readFd < 0 || !ReadAll(readFd, *heldText, reason))) {
+      if (readFd < 0) reason = std::strerror(errno);
+      if (readFd >= 0) close(readFd);
+      close(fd);
+      return false;
+    }
+  } else if (heldText != nullptr) {
+    heldText->clear();
+  }
+  if (fd_ >= 0) close(fd_);
+  if (readFd_ >= 0) close(readFd_);
   fd_ = fd;
+  readFd_ = readFd;
+  regular_ = regular;
+  unsynced_ = false;
   failure_ = 0;
-  linesSaved_ = 0;
+  linesWritten_ = 0;
+  linesSynced_ = 0;
   path_ = path;
   return true;
 }
@@ -38,14 +132,60 @@ bool TapeFile::WaitForRoom() {
   return poll(&room, 1, -1) >= 0 || errno == EINTR;
 }
 
+bool TapeFile::EndsInLineBreak() const {
+  struct stat status {};
+  if (fstat(readFd_, &status) != 0 || status.st_size == 0) return true;
+  char last = '\n';
+  return pread(readFd_, &last, 1, status.st_size - 1) != 1 || last == '\n';
+}
+
+long TapeFile::WriteOnce(std::string_view bytes) {
+  // SIGPIPE and SIGXFSZ are held back for the write only; one sent from
+  // outside meanwhile is delivered as soon as the write is done.
+  sigset_t guarded;
+  sigset_t saved;
+  sigemptyset(&guarded);
+  sigaddset(&guarded, SIGPIPE);
+  sigaddset(&guarded, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &guarded, &saved);
+  const ssize_t written = write(fd_, bytes.data(), bytes.size());
+  const int error = errno;
+  if (written < 0 && (error == EPIPE || error == EFBIG)) {
+    TakeOwnSignal(error == EPIPE ? SIGPIPE : SIGXFSZ);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
+  return written;
+}
+
 void TapeFile::Append(std::string_view lines) {
   if (fd_ < 0) return;
-  while (!lines.empty()) {
-    const ssize_t written = write(fd_, lines.data(), lines.size());
+  const long count = std::count(lines.begin(), lines.end(), '\n');
+  std::string joined;
+  if (readFd_ >= 0) {
+    // A cut line left by someone else would swallow our first line.
+    if (!EndsInLineBreak()) {
+      joined = '\n';
+      joined += lines;
+      lines = joined;
+    }
+    close(readFd_);
+    readFd_ = -1;
+  }
+  // Where our bytes begin and end in the file: looked up only once a write
+  // falls short, which is the way to a failure; a whole write needs neither.
+  off_t start = -1;
+  off_t end = -1;
+  std::size_t done = 0;
+  while (done < lines.size()) {
+    const long written = WriteOnce(lines.substr(done));
     if (written > 0) {
-      const auto done = lines.substr(0, static_cast<std::size_t>(written));
-      linesSaved_ += std::count(done.begin(), done.end(), '\n');
-      lines.remove_prefix(done.size());
+      const bool first = done == 0;
+      done += static_cast<std::size_t>(written);
+      if (regular_ && (done < lines.size() || !first)) {
+        end = lseek(fd_, 0, SEEK_CUR);
+        if (first) start = end - written;
+      }
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
@@ -54,11 +194,42 @@ void TapeFile::Append(std::string_view lines) {
       errno = EINTR;  // given up: the program is ending
     }
     // A write that takes nothing would take nothing again.
-    failure_ = written < 0 ? errno : EIO;
-    close(fd_);
-    fd_ = -1;
+    const int error = written < 0 ? errno : EIO;
+    // Cut back to the length before these lines, but only while the file
+    // ends where our bytes end: another program's line after them stays.
+    struct stat status {};
+    if (done > 0 && start >= 0 && end - start == static_cast<off_t>(done) &&
+        fstat(fd_, &status) == 0 && status.st_size == end && ftruncate(fd_, start) != 0) {
+      // Nothing more can be done: the failure is told anyway.
+    }
+    Fail(error, true);
     return;
   }
+  linesWritten_ += count;
+  unsynced_ = regular_;
+}
+
+void TapeFile::Sync() {
+  if (fd_ < 0 || !unsynced_) return;
+  int result;
+  do {
+    result = fdatasync(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    Fail(errno, false);
+    return;
+  }
+  unsynced_ = false;
+  linesSynced_ = linesWritten_;
+}
+
+void TapeFile::Fail(int error, bool syncFirst) {
+  failure_ = error;
+  // The lines before the failure are kept: make them as safe as the rest.
+  if (syncFirst && unsynced_ && fdatasync(fd_) == 0) linesSynced_ = linesWritten_;
+  unsynced_ = false;
+  close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace talven

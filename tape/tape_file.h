@@ -1,5 +1,6 @@
 // The tape file: the tape's records appended to a file the moment each is
-// made, so that whatever ends the program, the file already holds all of it.
+// made, so that whatever ends the program, the file already holds all of it,
+// and made durable before any screen shows them (one fdatasync a frame).
 #pragma once
 
 #include <functional>
@@ -17,9 +18,12 @@ class TapeFile {
   TapeFile& operator=(const TapeFile&) = delete;
 
   // Opens `path` for appending, creating it readable by its owner only
-  // (totals can be private); never truncates. On failure returns false with
-  // the system's reason in `reason`.
-  bool Open(const std::string& path, std::string& reason);
+  // (totals can be private); never truncates and never waits. A FIFO that no
+  // program reads and a terminal are refused. On failure returns false with
+  // what is wrong in `reason`: the system's reason, "no program is reading
+  // it" or "is a terminal". With `heldText`, a regular file's whole text is
+  // read into it as well (for resuming; nothing for a pipe or a device).
+  bool Open(const std::string& path, std::string& reason, std::string* heldText = nullptr);
 
   // How a write waits while the file takes nothing (a pipe whose reader is
   // slow): true once it takes bytes again, false when the program is ending
@@ -31,23 +35,38 @@ class TapeFile {
   // Whether records are wanted: a file is open and no write has failed.
   bool recording() const { return fd_ >= 0; }
 
-  // Appends whole lines with one write(), which O_APPEND keeps in one piece
-  // beside other programs appending to the same file; each write reaches the
-  // disk before it returns. After the first failure nothing more is written.
+  // Appends what one key adds, whole lines, with one write(), which O_APPEND
+  // keeps in one piece beside other programs appending to the same file.
+  // What cannot be written whole is taken back, so that no line is ever left
+  // cut; after the first failure nothing more is written. The first lines of
+  // a run start on a line of their own if the file did not end in one.
   void Append(std::string_view lines);
 
-  // The errno of the first failed write, 0 while none has failed.
+  // Makes every line appended so far durable, with one fdatasync for all of
+  // them: called just before a frame is shown, so that the screen never
+  // shows a line that is not on the disk. A failure counts as a failed write.
+  void Sync();
+
+  // The errno of the first failed write or sync, 0 while none has failed.
   int failure() const { return failure_; }
-  // Lines written whole by this run, the header included.
-  long linesSaved() const { return linesSaved_; }
+  // Lines this run wrote whole, the header included, and (in a regular
+  // file) made durable: those it can vouch for after a failure.
+  long linesSaved() const { return regular_ ? linesSynced_ : linesWritten_; }
   const std::string& path() const { return path_; }
 
  private:
   bool WaitForRoom();
+  long WriteOnce(std::string_view bytes);
+  bool EndsInLineBreak() const;
+  void Fail(int error, bool syncFirst);
 
   int fd_ = -1;
+  int readFd_ = -1;  // until the first write: to see how the file ends
+  bool regular_ = false;
+  bool unsynced_ = false;
   int failure_ = 0;
-  long linesSaved_ = 0;
+  long linesWritten_ = 0;
+  long linesSynced_ = 0;
   std::string path_;
   RoomWait roomWait_;
 };

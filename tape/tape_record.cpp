@@ -23,19 +23,22 @@ std::string Record(char mark, std::string_view figure) {
 
 }  // namespace
 
-std::string HeaderRecord(const std::tm& localTime) {
+std::string HeaderRecord(const std::tm& localTime, bool resumed) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &localTime);
   // strftime's %z gives "+0100"; the extended form "+01:00" goes with the
-  // date's own hyphens and colons.
+  // date's own hyphens and colons. A time zone may lie up to 24:59 from UTC
+  // (TZ=XXX+24:59), so the hours are not taken modulo a day; seconds of an
+  // offset are dropped, as date's %:z drops them.
   const long offsetMinutes = localTime.tm_gmtoff / 60;
-  // Offsets stay within a day; the casts only tell the compiler so.
-  const int hours = static_cast<int>(std::labs(offsetMinutes) / 60 % 24);
-  const int minutes = static_cast<int>(std::labs(offsetMinutes) % 60);
-  char offset[8];
-  std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', hours,
+  const long hours = std::labs(offsetMinutes) / 60;
+  const long minutes = std::labs(offsetMinutes) % 60;
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", offsetMinutes < 0 ? '-' : '+', hours,
                 minutes);
-  return std::string("# ") + stamp + offset + " talven " TALVEN_VERSION "\n";
+  std::string header = std::string("# ") + stamp + offset + " talven " TALVEN_VERSION;
+  if (resumed) header.append(" ").append(kResumedWord);
+  return header + '\n';
 }
 
 std::string EntryRecord(char applied, bool numberTyped, std::string_view entryText) {
@@ -52,10 +55,41 @@ std::string TotalRecord(double total, bool hexMode) {
   return Record('T', FormatTotal(total, hexMode));
 }
 
+std::string_view PendingFigure(char key) {
+  switch (key) {
+    case '+':
+      return "+";
+    case '-':
+      return "-";
+    case '*':
+      return "*";
+    case '/':
+      return "/";
+    case '^':
+      return "^";
+    case '=':
+      return "=";
+    case '\r':
+      return "Enter";
+  }
+  return {};
+}
+
+char PendingKey(std::string_view figure) {
+  for (char key : {'+', '-', '*', '/', '^', '=', '\r'}) {
+    if (PendingFigure(key) == figure) return key;
+  }
+  return 0;
+}
+
+std::string PendingRecord(char key) {
+  return Record('P', PendingFigure(key));
+}
+
 std::string OperatorRecords(const OperatorStep& step, const CalcState& state) {
   std::string records = EntryRecord(step.applied, step.numberTyped, step.entryText);
   if (step.total) records += TotalRecord(state.accumulator, state.hexMode);
-  return records;
+  return records + PendingRecord(state.pendingOperator);
 }
 
 std::string ClearRecord(bool hexMode) {
@@ -63,11 +97,11 @@ std::string ClearRecord(bool hexMode) {
 }
 
 std::string ModeRecord(bool hexMode) {
-  return Record('H', hexMode ? "Hex" : "Decimal");
+  return Record('H', hexMode ? kHexFigure : kDecimalFigure);
 }
 
 std::string FaultRecord() {
-  return Record('!', "OverFlow...");
+  return Record('!', kFaultMessage);
 }
 
 }  // namespace talven

@@ -22,7 +22,11 @@ void Escape(unsigned char byte, std::string& out) {
 }  // namespace
 
 std::string Quoted(std::string_view text) {
-  std::string out = "'";
+  return "'" + Escaped(text) + "'";
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
   std::mbstate_t state{};
   std::size_t at = 0;
   while (at < text.size()) {
@@ -49,7 +53,6 @@ std::string Quoted(std::string_view text) {
     Escape(byte, out);
     ++at;
   }
-  out += '\'';
   return out;
 }
 

@@ -14,4 +14,8 @@ namespace talven {
 // octal digits ('\033' for ESC).
 std::string Quoted(std::string_view text);
 
+// The same without the quotes, for the FILE:LINE form that editors and other
+// tools read, where quotes would be taken as part of the name.
+std::string Escaped(std::string_view text);
+
 }  // namespace talven

@@ -166,14 +166,9 @@ class RealTerminal final : public TerminalBackend {
   bool restored_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
-                                                     const TerminalOptions& options) {
-  // Only the character set matters (whether the terminal takes UTF-8): the
-  // other categories are never used, and loading them all was the slowest
-  // step of starting up.
-  std::setlocale(LC_CTYPE, "");
+// Standard input and output as a terminal of the type TERM names, which can
+// position the cursor: its capabilities, or null and the reason.
+std::unique_ptr<TerminalCapabilities> FindTerminal(std::string& term, std::string& error) {
   if (isatty(STDIN_FILENO) == 0) {
     error = "standard input is not a terminal";
     return nullptr;
@@ -187,13 +182,32 @@ std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
     error = "TERM is not set, so the terminal type is unknown";
     return nullptr;
   }
-  const std::string term = termVariable;
+  term = termVariable;
   auto capabilities = std::make_unique<TerminalCapabilities>();
   if (!LoadCapabilities(term, *capabilities, error)) return nullptr;
   if (capabilities->cursorAddress.empty()) {
     error = "terminal type " + Quoted(term) + " cannot position the cursor";
     return nullptr;
   }
+  return capabilities;
+}
+
+}  // namespace
+
+bool TerminalUsable(std::string& error) {
+  std::string term;
+  return FindTerminal(term, error) != nullptr;
+}
+
+std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
+                                                     const TerminalOptions& options) {
+  // Only the character set matters (whether the terminal takes UTF-8): the
+  // other categories are never used, and loading them all was the slowest
+  // step of starting up.
+  std::setlocale(LC_CTYPE, "");
+  std::string term;
+  auto capabilities = FindTerminal(term, error);
+  if (!capabilities) return nullptr;
   auto session = TerminalSession::Open(*capabilities, error);
   if (!session) return nullptr;
   // ESCDELAY, as ncurses programs honour it: slow links need a longer wait

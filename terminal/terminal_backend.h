@@ -58,4 +58,9 @@ std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
 // ended the program. Once the terminal has been given back.
 [[noreturn]] void DieBy(int signal) noexcept;
 
+// Whether OpenTerminalBackend would find a terminal to take over, asked
+// without touching it: false, with the reason it would give, when not. For
+// whatever must not be done (a file created) when start-up would fail.
+bool TerminalUsable(std::string& error);
+
 }  // namespace talven

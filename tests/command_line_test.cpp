@@ -16,13 +16,17 @@ namespace talven {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: talven [-t FILE]\n"
+    "Usage: talven [-t FILE [-r]]\n"
+    "       talven -c FILE\n"
     "       talven -h | -V\n"
     "A desk calculator with a paper tape, for the colour text terminal.\n"
     "\n"
-    "  -t, --tape=FILE  keep the tape in FILE too, appending a line for each entry\n"
-    "  -h, --help       show this help and exit\n"
-    "  -V, --version    show the version and exit\n"
+    "  -t, --tape=FILE   keep the tape in FILE too, appending a line for each entry\n"
+    "  -r, --resume      go on where the last session in the tape file left off\n"
+    "  -c, --check=FILE  work the tape in FILE out again: the corrected tape goes to\n"
+    "                    standard output, each total that differs to standard error\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
     "\n"
     "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
     "takes back the last character; + - * / ^ apply the operator keyed before;\n"
@@ -65,6 +69,23 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
       {{"foo"}, "", UsageError("extra operand 'foo'"), 2},
       {{"--tape=" + tape, "extra"}, "", UsageError("extra operand 'extra'"), 2},
       {{"-t", tape, "--", "-h"}, "", UsageError("extra operand '-h'"), 2},
+      {{"--resume"}, "", UsageError("option '--resume' requires '--tape'"), 2},
+      {{"-r"}, "", UsageError("option '--resume' requires '--tape'"), 2},
+      {{"--resume=yes", "-t", tape},
+       "",
+       UsageError("option '--resume' doesn't allow an argument"),
+       2},
+      {{"--check"}, "", UsageError("option '--check' requires an argument"), 2},
+      {{"-c"}, "", UsageError("option requires an argument -- 'c'"), 2},
+      {{"-c", tape, "-t", tape},
+       "",
+       UsageError("options '--check' and '--tape' cannot be used together"),
+       2},
+      {{"--check=" + tape, "-r"},
+       "",
+       UsageError("options '--check' and '--resume' cannot be used together"),
+       2},
+      {{"-c", tape, "--version"}, kVersion, "", 0},
   };
   for (const auto& c : cases) {
     std::string name;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "calc/fault.h"
 #include "tests/memory_backend.h"
@@ -137,6 +138,22 @@ TEST_F(ConsoleSurfaceTest, PollKeyNeverWaits) {
   backend.DeliverAtRead(backend.reads() + 1, "7");
   EXPECT_EQ(console.PollKey(), "7");
   EXPECT_EQ(backend.waits(), 0);
+}
+
+// The hook runs before every frame, whichever way it is shown, and only then.
+TEST_F(ConsoleSurfaceTest, PresentHookRunsJustBeforeEveryFrame) {
+  std::vector<int> presentsSeen;
+  console.SetPresentHook([this, &presentsSeen] { presentsSeen.push_back(backend.presents()); });
+  backend.TypeEach({"1", "2"});
+  console.WaitForInput();  // a frame, then "1" comes
+  console.CursorRow();     // every operation reads the keys that came
+  console.WaitForInput();  // a key waits: no frame
+  EXPECT_EQ(console.PollKey(), "1");
+  console.WaitForInput();  // a frame, then "2"
+  console.DeliverFault();  // no handler armed: nothing shown
+  console.EndProgram();    // the last frame
+  EXPECT_EQ(presentsSeen, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(backend.presents(), 3);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 
 // Everything the child needs besides its descriptors: a clean signal state
 // (the test runner's ignored signals or mask must not leak in), no core files.
-void PrepareChild(const std::vector<int>& ignoredSignals) {
+void PrepareChild(const std::vector<int>& ignoredSignals,
+                  std::optional<std::uint64_t> fileSizeLimit = std::nullopt) {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
   }
@@ -53,6 +54,10 @@ void PrepareChild(const std::vector<int>& ignoredSignals) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  if (fileSizeLimit) {
+    const rlimit size{*fileSizeLimit, *fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &size);
+  }
 }
 
 void OnVTermOutput(const char* bytes, std::size_t count, void* user) {
@@ -223,7 +228,7 @@ PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid_ == 0) {
-    PrepareChild(options.ignoredSignals);
+    PrepareChild(options.ignoredSignals, options.fileSizeLimit);
     // A new session with the slave as controlling terminal on 0, 1 and 2.
     if (login_tty(slave_) != 0) _exit(126);
     if (options.asShellJob) RunAsShellJob(argv.data(), envp.data());

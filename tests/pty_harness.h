@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct PtyOptions {
   int columns = 80;
   // Started with these signals ignored, as nohup or a background job would.
   std::vector<int> ignoredSignals;
+  // A limit on the size of the files the program writes (ulimit -f), in bytes.
+  std::optional<std::uint64_t> fileSizeLimit;
   // What the terminal shows before the program starts: output of whatever ran before.
   std::string shownBefore;
   // The size the terminal reports: false for 0x0, as a serial line does.

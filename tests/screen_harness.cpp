@@ -13,7 +13,7 @@ ScreenHarness::ScreenHarness(std::string_view keys) {
 
 bool ScreenHarness::Run() {
   try {
-    RunCalculator(state_, console_, tape_);
+    RunCalculator(state_, console_, tape_, resume_);
     ended_ = true;
   } catch (const ScriptExhausted&) {
     ended_ = false;

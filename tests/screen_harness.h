@@ -10,6 +10,7 @@
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
+#include "tape/tape_reader.h"
 #include "tests/memory_backend.h"
 
 namespace talven::testing {
@@ -34,6 +35,8 @@ class ScreenHarness {
   MemoryBackend& backend() { return backend_; }
   // The tape file that the next Run records to.
   void SetTape(TapeFile* tape) { tape_ = tape; }
+  // The session that the next Run goes on from (kept by the caller).
+  void SetResume(const std::vector<TapeLine>* lines) { resume_ = lines; }
   // Runs the calculator from start-up. Returns true when the program ended
   // (quit or fault), false when it was left waiting for a key.
   bool Run();
@@ -56,6 +59,7 @@ class ScreenHarness {
   ConsoleSurface console_{backend_, RaiseInvalidArgument};
   CalcState state_;
   TapeFile* tape_ = nullptr;
+  const std::vector<TapeLine>* resume_ = nullptr;
   bool ended_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,10 @@ TEST(TapeFileTest, AppendsToWhatIsThereAndCreatesForTheOwnerOnly) {
     ASSERT_TRUE(tape.Open(path, reason)) << reason;
     tape.Append("one\n");
     tape.Append("two\nthree\n");
+    // Written at once, vouched for once made durable.
+    EXPECT_EQ(FileText(path).ends_with("one\ntwo\nthree\n"), true);
+    EXPECT_EQ(tape.linesSaved(), 0);
+    tape.Sync();
     EXPECT_EQ(tape.failure(), 0);
     EXPECT_EQ(tape.linesSaved(), 3);
   }
@@ -97,7 +102,7 @@ class FullDiskTest : public ::testing::Test {
   sighandler_t previousHandler_ = SIG_DFL;
 };
 
-TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
+TEST_F(FullDiskTest, WhatCannotBeWrittenWholeIsTakenBackAndNothingIsWrittenAfterIt) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   TapeFile tape;
@@ -107,13 +112,92 @@ TEST_F(FullDiskTest, FirstFailureIsKeptAndNothingIsWrittenAfterIt) {
   tape.Append("first\n");
   tape.Append("second\nthird\n");  // room up to "t": a short write, then the failure
   EXPECT_EQ(tape.failure(), EFBIG);
-  EXPECT_EQ(tape.linesSaved(), 2);
+  EXPECT_EQ(tape.linesSaved(), 1);  // made durable before the failure was told
   EXPECT_FALSE(tape.recording());
   Unlimit();
   tape.Append("fourth\n");  // room again, yet not written
   EXPECT_EQ(tape.failure(), EFBIG);
-  EXPECT_EQ(tape.linesSaved(), 2);
-  EXPECT_EQ(FileText(path), "first\nsecond\nt");
+  EXPECT_EQ(tape.linesSaved(), 1);
+  // One key's lines go whole or not at all: no line is left cut.
+  EXPECT_EQ(FileText(path), "first\n");
+}
+
+// A file whose last line has no line break (a cut record, another program's
+// line): the run's first line starts on a line of its own.
+TEST(TapeFileTest, FileNotEndingInALineBreakGetsOneFirst) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", "# head\n+ 1\n"},
+      {"T  5\n", "T  5\n# head\n+ 1\n"},
+      {"+  ", "+  \n# head\n+ 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ScratchDirectory directory;
+    const std::string path = directory / "tape.txt";
+    std::ofstream(path) << c.before;
+    TapeFile tape;
+    std::string reason;
+    ASSERT_TRUE(tape.Open(path, reason)) << reason;
+    tape.Append("# head\n");
+    tape.Append("+ 1\n");
+    tape.Sync();
+    EXPECT_EQ(FileText(path), c.after);
+    EXPECT_EQ(tape.linesSaved(), 2);
+  }
+}
+
+TEST(TapeFileTest, HeldTextIsWhatARegularFileHoldsAndNothingForADevice) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << "+ 1\nP +\n";
+  TapeFile tape;
+  std::string reason;
+  std::string held = "stale";
+  ASSERT_TRUE(tape.Open(path, reason, &held)) << reason;
+  EXPECT_EQ(held, "+ 1\nP +\n");
+  TapeFile device;
+  held = "stale";
+  ASSERT_TRUE(device.Open("/dev/null", reason, &held)) << reason;
+  EXPECT_EQ(held, "");
+}
+
+// Opening never waits: a FIFO nobody reads is refused at once.
+TEST(TapeFileTest, FifoWithoutAReaderIsRefused) {
+  ScratchDirectory directory;
+  const std::string path = directory / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  TapeFile tape;
+  std::string reason;
+  EXPECT_FALSE(tape.Open(path, reason));
+  EXPECT_EQ(reason, "no program is reading it");
+  // With a reader it opens, and then writes as to any pipe.
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  tape.Append("+ 1\n");
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "+ 1\n");
+  close(reader);
+}
+
+// Its lines would land on the calculator's face.
+TEST(TapeFileTest, TerminalIsRefused) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  char name[128];
+  ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+  TapeFile tape;
+  std::string reason;
+  EXPECT_FALSE(tape.Open(name, reason));
+  EXPECT_EQ(reason, "is a terminal");
+  close(master);
 }
 
 // A pipe that takes nothing more: the write waits where it is told to, and

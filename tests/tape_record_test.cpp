@@ -51,11 +51,44 @@ TEST(TapeRecordTest, MarkThenFigureRightAligned) {
       {"to hex", ModeRecord(true), "H                    Hex\n"},
       {"to decimal", ModeRecord(false), "H                Decimal\n"},
       {"fault", FaultRecord(), "!            OverFlow...\n"},
+      {"waiting +", PendingRecord('+'), "P                      +\n"},
+      {"waiting ^", PendingRecord('^'), "P                      ^\n"},
+      {"waiting =", PendingRecord('='), "P                      =\n"},
+      {"waiting Enter", PendingRecord('\r'), "P                  Enter\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.record, c.expected);
   }
+}
+
+// An operator key's lines go together: the entry, after a total key the
+// total, and always the key that now waits.
+TEST(TapeRecordTest, OperatorKeyWritesItsEntryTheTotalAndTheKeyThatWaits) {
+  CalcState state;
+  state.entryText = "12";
+  state.numberTyped = true;
+  const OperatorStep plus = ApplyOperator(state, '*');
+  EXPECT_EQ(OperatorRecords(plus, state),
+            "+                     12\n"
+            "P                      *\n");
+  state.entryText = "5";
+  state.numberTyped = true;
+  const OperatorStep enter = ApplyOperator(state, '\r');
+  EXPECT_EQ(OperatorRecords(enter, state),
+            "*                      5\n"
+            "T                     60\n"
+            "P                  Enter\n");
+}
+
+TEST(TapeRecordTest, WaitingKeysAndTheirFiguresGoBothWays) {
+  for (char key : {'+', '-', '*', '/', '^', '=', '\r'}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(PendingKey(PendingFigure(key)), key);
+  }
+  EXPECT_EQ(PendingKey("x"), 0);
+  EXPECT_EQ(PendingKey(""), 0);
+  EXPECT_EQ(PendingKey("enter"), 0);
 }
 
 TEST(TapeRecordTest, HexTotalOutsideThe32BitRangeFaultsAsTheDisplayDoes) {
@@ -73,6 +106,11 @@ TEST(TapeRecordTest, HeaderHasTheLocalTimeWithItsOffsetAndTheVersion) {
       {3600, "# 2026-03-09T07:05:03+01:00 talven " TALVEN_VERSION "\n"},
       {-(3 * 3600 + 30 * 60), "# 2026-03-09T07:05:03-03:30 talven " TALVEN_VERSION "\n"},
       {5 * 3600 + 45 * 60, "# 2026-03-09T07:05:03+05:45 talven " TALVEN_VERSION "\n"},
+      // A time zone may lie more than a day from UTC, as TZ=XXX+24:59 does.
+      {-(24 * 3600 + 59 * 60), "# 2026-03-09T07:05:03-24:59 talven " TALVEN_VERSION "\n"},
+      {24 * 3600, "# 2026-03-09T07:05:03+24:00 talven " TALVEN_VERSION "\n"},
+      // Seconds of an offset are dropped, as date's %:z drops them.
+      {-(3600 + 30), "# 2026-03-09T07:05:03-01:00 talven " TALVEN_VERSION "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offsetSeconds);
@@ -86,6 +124,14 @@ TEST(TapeRecordTest, HeaderHasTheLocalTimeWithItsOffsetAndTheVersion) {
     local.tm_gmtoff = c.offsetSeconds;
     EXPECT_EQ(HeaderRecord(local), c.expected);
   }
+}
+
+TEST(TapeRecordTest, ResumedHeaderSaysSo) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mday = 1;
+  EXPECT_EQ(HeaderRecord(local, true),
+            "# 2026-01-01T00:00:00+00:00 talven " TALVEN_VERSION " resumed\n");
 }
 
 }  // namespace

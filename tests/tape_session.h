@@ -15,34 +15,49 @@ namespace talven::testing {
 inline constexpr std::string_view kTapeSessionKeys =
     "12+3-4*5/2^2=  -6<Enter>  <Space>  H ff+1A<Enter>  H 1234567890123456789012345*2=  5<BS>+";
 
-// The file after the header line.
+// The file after the header line: below each operator key's lines, the key
+// that then waits.
 inline constexpr std::string_view kTapeSessionLines =
     "+                     12\n"
+    "P                      +\n"
     "+                      3\n"
+    "P                      -\n"
     "-                      4\n"
+    "P                      *\n"
     "*                      5\n"
+    "P                      /\n"
     "/                      2\n"
+    "P                      ^\n"
     "^                      2\n"
     "T                 756.25\n"
+    "P                      =\n"
     "                        \n"
+    "P                      -\n"
     "-                      6\n"
     "T                 750.25\n"
+    "P                  Enter\n"
     "C                      0\n"
     "H                    Hex\n"
     "=                     ff\n"
+    "P                      +\n"
     "+                     1A\n"
     "T                    119\n"
+    "P                  Enter\n"
     "H                Decimal\n"
     "= 1234567890123456789012345\n"
+    "P                      *\n"
     "*                      2\n"
     "T  2.469135780246914D+24\n"
-    "=                       \n";
+    "P                      =\n"
+    "=                       \n"
+    "P                      +\n";
 
 // Then a power too large for a double: the entry reaches the tape, the power
 // never does, and the fault's line ends the file.
 inline constexpr std::string_view kTapeFaultKeys = "999^999=";
 inline constexpr std::string_view kTapeFaultLines =
     "+                    999\n"
+    "P                      ^\n"
     "!            OverFlow...\n";
 
 // Whether `file` is one session's header followed by exactly `lines`.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "calc/fault.h"
 
 #include "tape/tape_file.h"
 #include "tests/key_notation.h"
@@ -65,8 +70,48 @@ TEST(TapeSessionTest, EachLineIsInTheFileAsSoonAsItsKeyIsDone) {
   EXPECT_FALSE(screen.Run());  // left waiting for the next key
   EXPECT_TRUE(IsTapeSession(FileText(file.path),
                             "+                     12\n"
+                            "P                      +\n"
                             "+                      3\n"
-                            "T                     15\n"));
+                            "T                     15\n"
+                            "P                      =\n"));
+}
+
+// Group commit: at every frame shown, every line in the file is durable,
+// though the lines are synced only once a frame.
+class SyncWatchingBackend : public MemoryBackend {
+ public:
+  SyncWatchingBackend(const TapeFile& tape, const std::string& path) : tape_(tape), path_(path) {}
+  void Present(const ScreenModel& model) override {
+    const std::string file = FileText(path_);
+    const long lines = std::count(file.begin(), file.end(), '\n');
+    if (tape_.linesSaved() != lines) late_.push_back(presents());
+    MemoryBackend::Present(model);
+  }
+  // The frames (numbered from 0) shown with lines not yet durable.
+  const std::vector<int>& late() const { return late_; }
+
+ private:
+  const TapeFile& tape_;
+  std::string path_;
+  std::vector<int> late_;
+};
+
+TEST(TapeSessionTest, EveryFrameIsShownOnlyOnceTheLinesBehindItAreDurable) {
+  OpenTape file;
+  SyncWatchingBackend backend(file.tape, file.path);
+  ConsoleSurface console(backend, RaiseInvalidArgument);
+  // Typed one at a time, then a paste behind one frame, then the fault
+  // screen and its end.
+  backend.TypeEach(ParseKeys("12+3= H"));
+  backend.TypeAtOnce(ParseKeys("1+2+3+4+5*6<Space>H"));
+  backend.TypeEach(ParseKeys(std::string(kTapeFaultKeys) + "q"));
+  CalcState state;
+  RunCalculator(state, console, &file.tape);
+  EXPECT_EQ(backend.late(), std::vector<int>{});
+  EXPECT_GE(backend.presents(), 9);
+  EXPECT_EQ(file.tape.failure(), 0);
+  const std::string text = FileText(file.path);
+  EXPECT_EQ(file.tape.linesSaved(), std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tape file end to end: the real binary in a pseudo-terminal, ended in
 // each way, on a file that cannot be opened or written, and beside another
 // program appending to the same file.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,11 +102,6 @@ TEST_P(UnopenableTapeTest, GivesOneLineAndStatusOneAndTouchesNothing) {
   const std::string message =
       "talven: tape file '" + path + "': " + std::strerror(GetParam().error);
 
-  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"--tape=" + path}, kEnvironment);
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, message + "\n");
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
-
   PtyHarness pty(WithTape(path));
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   EXPECT_EQ(pty.Output(), message + "\r\n");
@@ -120,23 +116,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTapeTest,
 
 // Root may write to any file, so as root the program runs as nobody.
 TEST(UnopenableTapeTest, FileWithoutWritePermissionIsRefused) {
-  std::vector<std::string> command = {TALVEN_BINARY};
+  PtyOptions options;
+  options.environment = kEnvironment;
   if (geteuid() == 0) {
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be nobody";
-    command.insert(command.begin(),
-                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TALVEN_BINARY};
   }
   ScratchDirectory directory;
   chmod(directory.path().c_str(), 0755);  // nobody may look inside
   const std::string path = directory / "tape.txt";
   std::ofstream(path) << "kept\n";
   chmod(path.c_str(), 0444);
-  command.insert(command.end(), {"-t", path});
-  const PlainRun run =
-      RunWithoutTerminal(command.front(), {command.begin() + 1, command.end()}, kEnvironment);
-  EXPECT_EQ(run.standardError, "talven: tape file '" + path + "': Permission denied\n");
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  options.arguments.insert(options.arguments.end(), {"-t", path});
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: tape file '" + path + "': Permission denied\r\n");
   EXPECT_EQ(FileText(path), "kept\n");
+}
+
+// Without a terminal to run on, start-up fails before the tape file is
+// opened: no file is left behind.
+TEST(UnopenableTapeTest, NoTerminalMeansNoFileIsCreated) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"-t", path}, kEnvironment);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "talven: standard input is not a terminal\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The calculator carries on as if nothing had happened; the trouble is told
@@ -161,7 +169,117 @@ TEST(TapeWriteFailureTest, RunGoesOnAndTheEndTellsWhatWasNotSaved) {
       << pty.Screen();
 }
 
-// O_APPEND and one write() a record: lines of two programs never mix.
+// What a failed write leaves, as the program tells it once the terminal is back.
+std::string NotSaved(const std::string& path, int error, int lines) {
+  return "talven: tape file '" + path + "': " + std::strerror(error) + "; the tape after line " +
+         std::to_string(lines) + " was not saved\r\n";
+}
+
+// The reader of a pipe goes away (`--tape >(head -c 100 >/dev/null)`): the
+// write's SIGPIPE must not end the program, which goes on as on a full disk.
+// SIGPIPE sent from outside still ends it.
+TEST(TapeWriteFailureTest, PipeWhoseReaderHasGoneIsAFailedWrite) {
+  ScratchDirectory directory;
+  const std::string path = directory / "fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "then SIGPIPE from outside" : "then Q");
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    PtyHarness pty(WithTape(path));
+    ASSERT_TRUE(Started(pty));
+    close(reader);
+    pty.Send("1+2+3+4+5+");
+    ASSERT_TRUE(pty.WaitForText(20, 62, "15"));
+    ASSERT_TRUE(pty.WaitUntilIdle());
+    if (killed) {
+      pty.Kill(SIGPIPE);
+      const auto status = pty.WaitForExit();
+      ASSERT_TRUE(status.has_value());
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE) << DescribeStatus(*status);
+    } else {
+      pty.Send("q");
+      ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+      EXPECT_TRUE(pty.Output().ends_with(NotSaved(path, EPIPE, 1))) << pty.Output();
+    }
+    EXPECT_TRUE(LeftTerminalAsFound(pty));
+  }
+}
+
+// Under `ulimit -f`: the write fails with EFBIG instead of SIGXFSZ ending the
+// program, the record it cut is taken back, and the next session starts on
+// a line of its own.
+TEST(TapeWriteFailureTest, FileSizeLimitIsAFailedWriteAndLeavesNoCutLine) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  PtyOptions options = WithTape(path);
+  options.fileSizeLimit = 200;  // the header and a few keys' lines
+  PtyHarness pty(options);
+  ASSERT_TRUE(Started(pty));
+  pty.Send("1+2+3+4+5+6+7+8+9+");
+  ASSERT_TRUE(pty.WaitForText(20, 62, "45"));
+  pty.Send("q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  const std::string file = FileText(path);
+  const long lines = std::count(file.begin(), file.end(), '\n');
+  EXPECT_TRUE(file.ends_with("\n")) << file;
+  EXPECT_LE(file.size(), 200u);
+  EXPECT_TRUE(pty.Output().ends_with(NotSaved(path, EFBIG, static_cast<int>(lines))))
+      << pty.Output();
+  // Every line whole: the file checks.
+  const PlainRun check = RunWithoutTerminal(TALVEN_BINARY, {"--check", path}, kEnvironment);
+  EXPECT_EQ(check.status, ExitStatus(0)) << check.standardError;
+  EXPECT_EQ(check.standardOutput, file);
+}
+
+// A file that does not end in a line break (cut by a full disk, or written
+// by something else): the header goes on a line of its own, where readers
+// find it.
+TEST(TapeWriteFailureTest, CutLastLineGetsALineBreakBeforeTheHeader) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << "+  ";
+  PtyHarness pty(WithTape(path));
+  ASSERT_TRUE(Started(pty));
+  pty.Send("q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  const std::string file = FileText(path);
+  ASSERT_TRUE(file.starts_with("+  \n# ")) << file;
+  EXPECT_TRUE(testing::IsTapeSession(file.substr(4), ""));
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string path;
+  std::string reason;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedTapeTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// Refused at once, before the terminal is touched: nothing waits, nothing
+// is written over the face.
+TEST_P(RefusedTapeTest, GivesOneLineAndStatusOneAndTouchesNothing) {
+  ScratchDirectory directory;
+  const std::string fifo = directory / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string path = GetParam().path.empty() ? fifo : GetParam().path;
+  PtyHarness pty(WithTape(path));
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: tape file '" + path + "': " + GetParam().reason + "\r\n");
+  EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedTapeTest,
+    ::testing::Values(RefusedCase{"FifoWithoutAReader", "", "no program is reading it"},
+                      RefusedCase{"DevTty", "/dev/tty", "is a terminal"},
+                      RefusedCase{"DevStdout", "/dev/stdout", "is a terminal"},
+                      RefusedCase{"DevStderr", "/dev/stderr", "is a terminal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// O_APPEND and one write() a key: lines of two programs never mix.
 TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
   constexpr int kEntries = 400;
   ScratchDirectory directory;
@@ -194,18 +312,26 @@ TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
     ASSERT_TRUE(EndsWith(*pty, ExitStatus(0)));
   }
 
+  // A key's lines go in one write: each entry with the key that waits after it.
+  const std::string waiting = "P                      +";
   std::vector<std::string> headers;
   std::vector<std::string> seenFirst;
   std::vector<std::string> seenSecond;
+  std::vector<std::string> lines;
   const std::string file = FileText(path);
   for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
        start = end + 1) {
-    const std::string line = file.substr(start, end - start);
+    lines.push_back(file.substr(start, end - start));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line.starts_with("#")) {
       headers.push_back(line);
-    } else {
-      (line.ends_with(".") ? seenSecond : seenFirst).push_back(line);
+      continue;
     }
+    (line.ends_with(".") ? seenSecond : seenFirst).push_back(line);
+    EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1] == waiting) << "after line " << i + 1;
+    ++i;
   }
   EXPECT_TRUE(file.ends_with("\n"));
   EXPECT_EQ(headers.size(), 2u);
