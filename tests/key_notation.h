@@ -10,4 +10,8 @@ namespace talven::testing {
 
 std::vector<std::string> ParseKeys(std::string_view notation);
 
+// `text` as the key decoder hands over a bracketed paste of it: every
+// character a pasted one, "\n" a pasted line break.
+std::vector<std::string> PastedKeys(std::string_view text);
+
 }  // namespace talven::testing
