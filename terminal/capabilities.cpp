@@ -5,7 +5,11 @@
 #undef lines
 #undef columns
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "terminal/key_decoder.h"
 
 namespace talven {
 namespace {
@@ -40,6 +44,11 @@ std::string WithoutPadding(const char* text) {
   return out;
 }
 
+// Terminal types that take xterm's bracketed paste although their terminfo
+// entries lack BE and BD. A name matches alone or followed by "-" and more
+// (rxvt-unicode-256color, foot-direct).
+constexpr std::string_view kXtermPasteTypes[] = {"xterm-kitty", "foot", "rxvt-unicode"};
+
 }  // namespace
 
 TerminalCapabilities ReadCapabilities() {
@@ -73,10 +82,16 @@ TerminalCapabilities ReadCapabilities() {
   c.setBackground = StringCapability("setab");
   c.originalColours = StringCapability("op");
   c.colours = Number("colors");
+  // A flag in most direct-colour entries, a number or a string in some.
+  c.directColour = Flag("RGB") || Number("RGB") > 0 || !StringCapability("RGB").empty();
   c.enterFullScreen = StringCapability("smcup");
   c.exitFullScreen = StringCapability("rmcup");
   c.hideCursor = StringCapability("civis");
   c.showCursor = StringCapability("cnorm");
+  c.bracketedPasteOn = StringCapability("BE");
+  c.bracketedPasteOff = StringCapability("BD");
+  c.pasteStart = StringCapability("PS");
+  c.pasteEnd = StringCapability("PE");
   c.backColourErase = Flag("bce");
   c.autoMargins = Flag("am");
   c.lateWrap = Flag("xenl");
@@ -97,7 +112,27 @@ bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilitie
   }
   capabilities = ReadCapabilities();
   del_curterm(cur_term);
+  SettleBracketedPaste(term, capabilities);
   return true;
+}
+
+void SettleBracketedPaste(const std::string& term, TerminalCapabilities& c) {
+  const auto known = [&term](std::string_view type) {
+    return term.starts_with(type) && (term.size() == type.size() || term[type.size()] == '-');
+  };
+  if (c.bracketedPasteOn.empty() &&
+      std::any_of(std::begin(kXtermPasteTypes), std::end(kXtermPasteTypes), known)) {
+    c.bracketedPasteOn = "\x1b[?2004h";
+    c.bracketedPasteOff = "\x1b[?2004l";
+    c.pasteStart = std::string(kPasteStartMarker);
+    c.pasteEnd = std::string(kPasteEndMarker);
+  }
+  const bool markersKnown = (c.pasteStart.empty() || c.pasteStart == kPasteStartMarker) &&
+                            (c.pasteEnd.empty() || c.pasteEnd == kPasteEndMarker);
+  if (!markersKnown || c.bracketedPasteOn.empty() || c.bracketedPasteOff.empty()) {
+    c.bracketedPasteOn.clear();
+    c.bracketedPasteOff.clear();
+  }
 }
 
 std::string Expand(const std::string& capability, int first, int second) {

@@ -75,7 +75,7 @@ std::string ColourRuns(const PtyHarness& pty, int row) {
 
 // --- The face, as terminals of each colour depth show it -------------------
 
-enum class Colours { kSixteen, kEightBold, kNone };
+enum class Colours { kFixed256, kSixteen, kEightBold, kNone };
 
 struct FaceCase {
   const char* term;
@@ -92,8 +92,17 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
   const CellColours indicator = pty.Colours(1, 48);  // "Decimal", light red on black
   const CellColours frame = pty.Colours(2, 40);      // yellow on blue
   switch (GetParam().colours) {
+    case Colours::kFixed256:
+      // The fixed entries nearest the PC palette, which themes leave alone.
+      EXPECT_EQ(indicator.foreground, 203);
+      EXPECT_EQ(indicator.background, 16);
+      EXPECT_EQ(frame.foreground, 227);
+      EXPECT_EQ(frame.background, 19);
+      EXPECT_FALSE(indicator.bold);
+      break;
     case Colours::kSixteen:
       EXPECT_EQ(indicator.foreground, 9);
+      EXPECT_EQ(frame.background, 4);
       EXPECT_FALSE(indicator.bold);
       break;
     case Colours::kEightBold:
@@ -113,9 +122,10 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
-                         ::testing::Values(FaceCase{"xterm-256color", Colours::kSixteen},
-                                           FaceCase{"tmux-256color", Colours::kSixteen},
-                                           FaceCase{"xterm-kitty", Colours::kSixteen},
+                         ::testing::Values(FaceCase{"xterm-256color", Colours::kFixed256},
+                                           FaceCase{"tmux-256color", Colours::kFixed256},
+                                           FaceCase{"xterm-kitty", Colours::kFixed256},
+                                           FaceCase{"xterm-16color", Colours::kSixteen},
                                            FaceCase{"xterm", Colours::kEightBold},
                                            FaceCase{"linux", Colours::kEightBold},
                                            FaceCase{"putty", Colours::kEightBold},
@@ -342,17 +352,65 @@ TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
   EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
 }
 
-TEST(SizeTest, LargerTerminalShowsTheFaceTopLeftAndBlankBeyond) {
+struct LargerCase {
+  const char* name;
+  int rows;
+  int columns;
+  int top;  // where the face's first row and column stand
+  int left;
+  friend void PrintTo(const LargerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LargerTerminalTest : public ::testing::TestWithParam<LargerCase> {};
+
+// The spare rows and columns split evenly, the odd one below and to the right;
+// every cell around the face blank on the face's black, and the cursor
+// resting at the end of the entry field.
+TEST_P(LargerTerminalTest, ShowsTheFaceInTheMiddleOnBlack) {
+  const LargerCase& c = GetParam();
+  PtyOptions options = Options("xterm-256color");
+  options.rows = c.rows;
+  options.columns = c.columns;
+  PtyHarness pty(options);
+  std::vector<std::string> expected(static_cast<std::size_t>(c.top), std::string(c.columns, ' '));
+  for (const std::string& row : FaceRows()) {
+    expected.push_back(std::string(c.left, ' ') + row + std::string(c.columns - c.left - 80, ' '));
+  }
+  while (expected.size() < static_cast<std::size_t>(c.rows)) expected.emplace_back(c.columns, ' ');
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  for (int row = 1; row <= c.rows; ++row) {
+    for (int column = 1; column <= c.columns; ++column) {
+      const bool aroundTheFace =
+          row <= c.top || row > c.top + 25 || column <= c.left || column > c.left + 80;
+      if (!aroundTheFace) continue;
+      ASSERT_EQ(pty.Colours(row, column).PcBackground(), 0)
+          << "row " << row << " column " << column << " is not black";
+    }
+  }
+  EXPECT_EQ(pty.Colours(c.top + 2, c.left + 40).PcBackground(), 1) << "the face's blue";
+  EXPECT_EQ(pty.Cursor(), std::make_pair(c.top + 18, c.left + 63));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargerTerminalTest,
+                         ::testing::Values(LargerCase{"Columns100Rows30", 30, 100, 2, 10},
+                                           LargerCase{"Columns81Rows26", 26, 81, 0, 0},
+                                           LargerCase{"Columns83Rows28", 28, 83, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Grown from 80x25, the whole face moves to the middle and what was around it goes black.
+TEST(SizeTest, GrowingMovesTheFaceToTheMiddle) {
   PtyHarness pty(Options("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Resize(30, 100);
-  std::vector<std::string> expected;
-  for (const std::string& row : FaceRows()) expected.push_back(row + std::string(20, ' '));
-  for (int row = 26; row <= 30; ++row) expected.emplace_back(100, ' ');
-  // The emulator fills the new cells in the face's black; the repaint clears
-  // them to the terminal's own background.
-  ASSERT_TRUE(pty.WaitFor([&] { return pty.Colours(28, 90).PcBackground() == -1; }));
-  EXPECT_TRUE(pty.WaitForRows(1, expected));
+  std::vector<std::string> expected(2, std::string(100, ' '));
+  for (const std::string& row : FaceRows()) {
+    expected.push_back(std::string(10, ' ') + row + std::string(10, ' '));
+  }
+  while (expected.size() < 30) expected.emplace_back(100, ' ');
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.Colours(1, 1).PcBackground() == 0; }));
+  EXPECT_EQ(pty.Colours(30, 100).PcBackground(), 0);
 }
 
 }  // namespace
