@@ -38,9 +38,6 @@ std::string FrameEncoder::Frame(const ScreenModel& model) {
   frame_.clear();
   if (forgotten_) {
     Repaint(model);
-    // The next frame most likely writes where the cursor rests (the entry):
-    // its look goes with the repaint rather than with the first key.
-    SetLook(looks_.LookOf(model[CellIndex(restRow_ + 1, restColumn_ + 1)]));
   } else {
     // A screen blank all over (the end, the fault screen cleared) is cleared at once.
     const Cell blank = model[0];
@@ -62,6 +59,14 @@ std::string FrameEncoder::Frame(const ScreenModel& model) {
   }
   shown_ = model;
   MoveToCell(restRow_, restColumn_);
+  // The next frame most likely writes where the cursor rests, the entry:
+  // the look of that cell is set now, with whatever changed the look away
+  // (the help, the mode indicator), not with the next digit. Only where the
+  // next move can keep it.
+  const Look rest = looks_.LookOf(model[CellIndex(restRow_ + 1, restColumn_ + 1)]);
+  if (!rest.lineDrawing && (capabilities_.movesKeepAttributes || (!rest.bold && !rest.reverse))) {
+    SetLook(rest);
+  }
   return std::move(frame_);
 }
 

@@ -11,7 +11,7 @@
 // clears the whole screen and paints every cell of it. Otherwise a frame sends only the cells that
 // changed, each reached by the shortest move, with runs of blanks erased and a tape that moved up a
 // line scrolled where that is shorter. Every frame ends with the cursor at
-// its resting place.
+// its resting place, and in the look of the cell there where moving keeps it.
 #pragma once
 
 #include <cstdint>

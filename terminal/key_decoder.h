@@ -71,8 +71,12 @@ class KeyDecoder {
   // ends a paste whose end marker has not come in time.
   void Tick(Clock::time_point now, std::vector<std::string>& keys);
 
-  // When bytes are held back waiting for more, the time at which Tick decides them.
+  // When bytes are held back waiting for more, the time at which Tick decides
+  // them; inside a paste, when Tick ends it.
   std::optional<Clock::time_point> Deadline() const;
+  // Whether bytes are held that the escape delay decides: a sequence or a
+  // string begun. Not a paste, whose deadline is far off.
+  bool HoldsSequence() const { return state_ != State::kIdle; }
 
  private:
   enum class State : std::uint8_t {
