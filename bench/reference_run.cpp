@@ -5,6 +5,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/key_rules.h"
+#include "console/keys.h"
 #include "tests/screen_harness.h"
 #include "view/display_field.h"
 #include "view/number_format.h"
@@ -110,6 +111,35 @@ std::vector<std::string> MakePaste(std::size_t count, std::string& total) {
   apply(entry, '=');
   const DisplayField field = FillDisplayField(FormatDecimal(state.accumulator));
   total.assign(field.data(), field.size());
+  return keys;
+}
+
+std::string MakeFigureColumn(std::size_t count) {
+  std::mt19937 random(20250115);
+  std::uniform_int_distribution<int> digits(1, 7);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string column;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int n = digits(random); n > 0; --n) column += static_cast<char>('0' + digit(random));
+    if (digit(random) < 3) {
+      column += '.';
+      column += static_cast<char>('0' + digit(random));
+      column += static_cast<char>('0' + digit(random));
+    }
+    column += '\r';
+  }
+  return column;
+}
+
+std::vector<std::string> ColumnKeys(const std::string& bytes, bool bracketed) {
+  std::vector<std::string> keys;
+  for (const char c : bytes) {
+    if (bracketed) {
+      keys.push_back(PastedKey(c == '\r' ? kPastedLineBreak : c));
+    } else {
+      keys.emplace_back(1, c);
+    }
+  }
   return keys;
 }
 

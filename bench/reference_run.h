@@ -23,4 +23,12 @@ ScreenModel ScreenAfterPaste(const std::vector<std::string>& keys);
 // pure reading and arithmetic rules alone.
 std::vector<std::string> MakePaste(std::size_t count, std::string& total);
 
+// A column of `count` figures as a terminal pastes it: each figure (one to
+// seven digits, some with two decimals) followed by a CR.
+std::string MakeFigureColumn(std::size_t count);
+
+// The keys the key decoder makes of `bytes` pasted with the bracketed-paste
+// markers around them, or without.
+std::vector<std::string> ColumnKeys(const std::string& bytes, bool bracketed);
+
 }  // namespace talven::bench

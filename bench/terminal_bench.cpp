@@ -1,7 +1,9 @@
 // The real program in an 80x25 pseudo-terminal (TERM=xterm-256color,
 // LANG=C.UTF-8), measured against two floors in the same run: a raw-mode echo
 // (the pseudo-terminal round trip itself) and a bare ncurses program (the
-// terminal library alone). Prints a table and one JSON line.
+// terminal library alone): start-up, each kind of key, idleness, a paste of
+// 100,000 keys, and a column of 10,000 figures pasted with the bracketed-paste
+// markers against the same bytes without them. Prints a table and one JSON line.
 //
 //   terminal_bench [--cycles N] [--starts N] [--talven PATH] [--echo PATH] [--ncurses PATH]
 //                  [--tape-dir DIR]
@@ -52,6 +54,9 @@ constexpr milliseconds kPasteQuiet{100};
 constexpr milliseconds kWithin{5000};
 constexpr milliseconds kPasteWithin{30000};
 constexpr std::size_t kPasteKeys = 100000;
+constexpr std::size_t kColumnFigures = 10000;
+// Rounds of the column pasted with and without the markers, one after the other.
+constexpr int kColumnRounds = 5;
 constexpr int kIdleSeconds = 5;
 
 enum class Kind { kTalven, kEcho, kNcurses };
@@ -132,6 +137,8 @@ struct Figures {
   std::string pasteSeen;
   std::string pasteExpected;
   long long pastePeakResidentKb = 0;
+  Series columnMillis;       // the column, bracketed paste
+  Series plainColumnMillis;  // the same bytes without the markers
   int failures = 0;
 };
 
@@ -353,6 +360,51 @@ std::string FileSystemOf(const std::string& directory) {
   return text;
 }
 
+// One burst of `bytes` to a freshly started program, until it shows `end`
+// (the floors: until they have echoed or counted every byte): how long it took.
+void MeasureBurst(const Program& program, const std::string& bytes, const ScreenModel& face,
+                  const ScreenModel& end, Series& millis, Figures& out) {
+  Answer started;
+  const auto session = Start(program, face, started);
+  if (!started.done) {
+    ++out.failures;
+    return;
+  }
+  auto done = [&](const Answer& answer) {
+    switch (program.kind) {
+      case Kind::kTalven:
+        return ShowsModel(*session, end);
+      case Kind::kEcho:
+        return answer.bytes >= bytes.size();
+      case Kind::kNcurses:
+        return ShowsCount(*session, bytes.size());
+    }
+    return false;
+  };
+  const auto typed = session->Send(bytes);
+  const Answer answer = session->Await(done, kPasteQuiet, kPasteWithin);
+  if (!answer.done) {
+    std::fprintf(stderr, "%s: the column got no complete answer\n", program.label);
+    ++out.failures;
+    return;
+  }
+  millis.Add(Micros(answer.lastByte - typed) / 1000.0);
+}
+
+// A column of figures pasted as a terminal with bracketed paste sends it,
+// and the same bytes without the markers, as a terminal without it would:
+// what the markers and the paste rule cost.
+void MeasureColumn(const Program& program, const ScreenModel& face, Figures& out) {
+  const std::string column = MakeFigureColumn(kColumnFigures);
+  const std::string bracketed = "\x1b[200~" + column + "\x1b[201~";
+  const ScreenModel pastedEnd = ScreenAfterPaste(ColumnKeys(column, true));
+  const ScreenModel typedEnd = ScreenAfterPaste(ColumnKeys(column, false));
+  for (int round = 0; round < kColumnRounds; ++round) {
+    MeasureBurst(program, bracketed, face, pastedEnd, out.columnMillis, out);
+    MeasureBurst(program, column, face, typedEnd, out.plainColumnMillis, out);
+  }
+}
+
 // --- Report ------------------------------------------------------------------
 
 std::string Number(double value, int decimals) {
@@ -429,7 +481,9 @@ std::string Json(const Figures& f) {
          ",\"peak_rss_kb\":" + std::to_string(f.peakResidentKb) +
          ",\"paste_ms\":" + Number(f.pasteMillis, 1) +
          ",\"paste_ok\":" + (f.pasteComplete ? "true" : "false") +
-         ",\"paste_peak_rss_kb\":" + std::to_string(f.pastePeakResidentKb) + "}";
+         ",\"paste_peak_rss_kb\":" + std::to_string(f.pastePeakResidentKb) +
+         ",\"column_ms\":" + Number(f.columnMillis.Median(), 1) +
+         ",\"column_unmarked_ms\":" + Number(f.plainColumnMillis.Median(), 1) + "}";
 }
 
 int Main(int argc, char** argv) {
@@ -519,6 +573,11 @@ int Main(int argc, char** argv) {
   MeasurePaste(taped, paste, total, screens.front(), pasteEnd, tapedFigures);
   std::error_code ignored;
   std::filesystem::remove_all(tapeDirectory, ignored);
+  for (int p = 0; p < 3; ++p) {
+    std::fprintf(stderr, "%s: a column of %zu figures, %d times with and without the markers...\n",
+                 programs[p].label, kColumnFigures, kColumnRounds);
+    MeasureColumn(programs[p], screens.front(), figures[p]);
+  }
 
   const Figures& t = figures[0];
   const Figures& e = figures[1];
@@ -585,6 +644,15 @@ int Main(int argc, char** argv) {
                   (t.pasteComplete ? Ratio(t.pasteMillis, n.pasteMillis) + " ncurses, in order"
                                    : std::string("LOST OR REORDERED")),
                   "<= 2000, in order"});
+  auto column = [](const Series& millis) {
+    return millis.values.empty() ? std::string("FAILED") : Number(millis.Median(), 1);
+  };
+  rows.push_back({"column of 10000 figures, bracketed paste, median (ms)", column(t.columnMillis),
+                  column(e.columnMillis), column(n.columnMillis),
+                  Ratio(t.columnMillis.Median(), t.plainColumnMillis.Median()) + " unmarked",
+                  "<= 1.2x unmarked"});
+  rows.push_back({"the same bytes without the markers, median (ms)", column(t.plainColumnMillis),
+                  column(e.plainColumnMillis), column(n.plainColumnMillis), "", ""});
   rows.push_back({"peak resident memory after the paste (kB)",
                   std::to_string(t.pastePeakResidentKb), std::to_string(e.pastePeakResidentKb),
                   std::to_string(n.pastePeakResidentKb),

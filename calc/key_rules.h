@@ -23,7 +23,8 @@ enum class KeyRow {
 
 // The row that `key` (a key text as the key poll returns it) falls in, in
 // the mode `hexMode` names. Keys compare as texts, byte by byte as unsigned
-// codes, so a two-character key falls in no range.
+// codes; a two-character key (an extended or a pasted one) starts with a code
+// below "0" and so falls in no range.
 KeyRow MatchKey(std::string_view key, bool hexMode);
 
 // "=" and Enter total: a number typed after them starts a new calculation.

@@ -121,6 +121,11 @@ std::string ConsoleSurface::AwaitKey() {
   return key;
 }
 
+void ConsoleSurface::PutBackKey(std::string key) {
+  CheckTraps();
+  keys_.push_front(std::move(key));
+}
+
 void ConsoleSurface::SetKeyHandler(int keyNumber, TrapHandler handler) {
   CheckTraps();
   if (keyNumber != 1) InvalidArgument();

@@ -51,6 +51,8 @@ class ConsoleSurface {
   void WaitForInput();
   // Polls until a key comes, sleeping in between.
   std::string AwaitKey();
+  // Puts `key` back in front of the keys waiting, for the next poll.
+  void PutBackKey(std::string key);
 
   // Traps: key number 1 is F1.
   void SetKeyHandler(int keyNumber, TrapHandler handler);

@@ -9,12 +9,15 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "terminal/key_decoder.h"
 #include "terminal/quoting.h"
 
 namespace talven {
@@ -108,6 +111,11 @@ std::string WhyNoEntry(const std::string& term) {
   return "unknown terminal type " + Quoted(term) + " (try TERM=xterm-256color)";
 }
 
+// Terminal types that take xterm's bracketed paste although their terminfo
+// entries lack BE and BD. A name matches alone or followed by "-" and more
+// (rxvt-unicode-256color, foot-direct).
+constexpr std::string_view kXtermPasteTypes[] = {"xterm-kitty", "foot", "rxvt-unicode"};
+
 }  // namespace
 
 // Walks the % codes as tiparm reads them. A text parameter shows only in how
@@ -184,10 +192,16 @@ TerminalCapabilities ReadCapabilities() {
   c.setBackground = StringCapability("setab");
   c.originalColours = StringCapability("op");
   c.colours = Number("colors");
+  // A flag in most direct-colour entries, a number or a string in some.
+  c.directColour = Flag("RGB") || Number("RGB") > 0 || !StringCapability("RGB").empty();
   c.enterFullScreen = StringCapability("smcup");
   c.exitFullScreen = StringCapability("rmcup");
   c.hideCursor = StringCapability("civis");
   c.showCursor = StringCapability("cnorm");
+  c.bracketedPasteOn = StringCapability("BE");
+  c.bracketedPasteOff = StringCapability("BD");
+  c.pasteStart = StringCapability("PS");
+  c.pasteEnd = StringCapability("PE");
   c.backColourErase = Flag("bce");
   c.autoMargins = Flag("am");
   c.lateWrap = Flag("xenl");
@@ -218,7 +232,27 @@ bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilitie
   }
   capabilities = ReadCapabilities();
   del_curterm(cur_term);
+  SettleBracketedPaste(term, capabilities);
   return true;
+}
+
+void SettleBracketedPaste(const std::string& term, TerminalCapabilities& c) {
+  const auto known = [&term](std::string_view type) {
+    return term.starts_with(type) && (term.size() == type.size() || term[type.size()] == '-');
+  };
+  if (c.bracketedPasteOn.empty() &&
+      std::any_of(std::begin(kXtermPasteTypes), std::end(kXtermPasteTypes), known)) {
+    c.bracketedPasteOn = "\x1b[?2004h";
+    c.bracketedPasteOff = "\x1b[?2004l";
+    c.pasteStart = std::string(kPasteStartMarker);
+    c.pasteEnd = std::string(kPasteEndMarker);
+  }
+  const bool markersKnown = (c.pasteStart.empty() || c.pasteStart == kPasteStartMarker) &&
+                            (c.pasteEnd.empty() || c.pasteEnd == kPasteEndMarker);
+  if (!markersKnown || c.bracketedPasteOn.empty() || c.bracketedPasteOff.empty()) {
+    c.bracketedPasteOn.clear();
+    c.bracketedPasteOff.clear();
+  }
 }
 
 // All nine parameters are passed, whatever the string asks for: tiparm reads

@@ -44,12 +44,18 @@ struct TerminalCapabilities {
   std::string setBackground;      // setab
   std::string originalColours;    // op
   int colours = 0;                // colors
+  bool directColour = false;      // RGB (extended): setaf and setab take 0xRRGGBB
 
   // Taking the screen and giving it back.
   std::string enterFullScreen;  // smcup: the alternate screen, where there is one
   std::string exitFullScreen;   // rmcup
   std::string hideCursor;       // civis
   std::string showCursor;       // cnorm
+  // Bracketed paste, so that a paste arrives marked as data; both or neither.
+  std::string bracketedPasteOn;   // BE (extended)
+  std::string bracketedPasteOff;  // BD (extended)
+  std::string pasteStart;         // PS (extended): the marker the terminal sends first
+  std::string pasteEnd;           // PE (extended)
 
   bool backColourErase = false;      // bce: erasing takes the current background
   bool autoMargins = false;          // am
@@ -70,9 +76,14 @@ TerminalCapabilities ReadCapabilities();
 // Looks `term` up in the terminfo database without touching any terminal.
 // False, with a one-line reason, when there is no usable entry: the name is
 // no terminal type's, nobody knows it, or its entry cannot be read (with the
-// system's reason).
+// system's reason). Bracketed paste is settled by SettleBracketedPaste.
 bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilities,
                       std::string& error);
+
+// Bracketed paste for terminal type `term`: the xterm form for the types
+// known to take it although their entries do not say so; none unless there
+// is a way to turn it off again and the markers are those the key decoder knows.
+void SettleBracketedPaste(const std::string& term, TerminalCapabilities& capabilities);
 
 // The bytes of `capability` with its parameters filled in. Padding ("$<5>")
 // is left out: terminals that still honour it are not among those that can

@@ -28,6 +28,9 @@ FrameEncoder::FrameEncoder(const TerminalCapabilities& capabilities, const Scree
 void FrameEncoder::Forget(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
+  // The spare rows and columns split evenly, the odd one below and to the right.
+  top_ = std::max(0, (rows - kRows) / 2);
+  left_ = std::max(0, (columns - kColumns) / 2);
   forgotten_ = true;
 }
 
@@ -55,13 +58,21 @@ std::string FrameEncoder::Frame(const ScreenModel& model) {
     }
   }
   shown_ = model;
-  MoveTo(restRow_, restColumn_);
+  MoveToCell(restRow_, restColumn_);
+  // The next frame most likely writes where the cursor rests, the entry:
+  // the look of that cell is set now, with whatever changed the look away
+  // (the help, the mode indicator), not with the next digit. Only where the
+  // next move can keep it.
+  const Look rest = looks_.LookOf(model[CellIndex(restRow_ + 1, restColumn_ + 1)]);
+  if (!rest.lineDrawing && (capabilities_.movesKeepAttributes || (!rest.bold && !rest.reverse))) {
+    SetLook(rest);
+  }
   return std::move(frame_);
 }
 
 std::string FrameEncoder::Notice(std::string_view notice) {
   frame_.clear();
-  ClearAll();
+  ClearAll(false);
   const int width = std::min<int>(static_cast<int>(notice.size()), columns_);
   MoveTo(rows_ / 2, (columns_ - width) / 2);
   frame_.append(notice.substr(0, static_cast<std::size_t>(width)));
@@ -70,16 +81,21 @@ std::string FrameEncoder::Notice(std::string_view notice) {
   return std::move(frame_);
 }
 
-// Attributes reset, then everything cleared in the terminal's own colours:
-// whatever was there, also beyond the model on a larger terminal, is gone.
-void FrameEncoder::ClearAll() {
+// Attributes reset, then everything cleared: whatever was there, also beyond
+// the model on a larger terminal, is gone. `inBlack`: in the look of a blank
+// model cell, light grey on black, where erasing takes it; otherwise in the
+// terminal's own colours. True when every cell now shows such a blank.
+bool FrameEncoder::ClearAll(bool inBlack) {
   frame_ += resetLooks_;
   lookKnown_ = false;
   cursorRow_ = cursorColumn_ = -1;
+  const Look blank = looks_.LookOf(Cell{});
+  const bool blanked = inBlack && looks_.ErasesAs(blank);
+  if (blanked) SetLook(blank);
   if (!clearScreen_.empty()) {
     frame_ += clearScreen_;
     cursorRow_ = cursorColumn_ = 0;
-    return;
+    return blanked;
   }
   for (int row = 0; row < rows_; ++row) {
     MoveTo(row, 0);
@@ -90,20 +106,53 @@ void FrameEncoder::ClearAll() {
       cursorRow_ = cursorColumn_ = -1;
     }
   }
+  return blanked;
 }
 
-// Every cell of the model, blanks included, over a cleared screen: drawn as
-// if the terminal showed something else in each cell, so that runs of blanks
-// are still erased in their colours where that is shorter than writing them.
+// The whole terminal over a cleared screen. Where the clearing left every
+// cell a blank of the model, only the other cells are drawn. Otherwise
+// (colours, but erasing does not take them) everything around the model is
+// written black, and every cell of the model as if the terminal showed
+// something else in it, so that runs of blanks are still erased in their
+// colours where that is shorter than writing them.
 void FrameEncoder::Repaint(const ScreenModel& model) {
-  ClearAll();
+  static const ScreenModel kAllBlank{};
   static const ScreenModel kNothingKnown = [] {
     ScreenModel unknown;
     unknown.fill(Cell{0, 255, 255});
     return unknown;
   }();
-  DrawCells(model, kNothingKnown);
+  if (ClearAll(true)) {
+    DrawCells(model, kAllBlank);
+  } else {
+    if (looks_.depth() != ColourDepth::kNone) PaintSurround();
+    DrawCells(model, kNothingKnown);
+  }
   forgotten_ = false;
+}
+
+// Blanks in the model's black on every cell of a larger terminal outside the
+// model. The bottom right cell stays as cleared where writing it would scroll.
+void FrameEncoder::PaintSurround() {
+  const bool lastCellScrolls = capabilities_.autoMargins && !capabilities_.lateWrap;
+  const Look blank = looks_.LookOf(Cell{});
+  auto blanks = [&](int row, int from, int to) {  // columns [from, to)
+    if (row == rows_ - 1 && to == columns_ && lastCellScrolls) --to;
+    if (from >= to) return;
+    MoveTo(row, from);
+    SetLook(blank);
+    frame_.append(static_cast<std::size_t>(to - from), ' ');
+    cursorColumn_ = to;
+    if (cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;
+  };
+  for (int row = 0; row < rows_; ++row) {
+    if (row < top_ || row >= top_ + kRows) {
+      blanks(row, 0, columns_);
+      continue;
+    }
+    blanks(row, 0, left_);
+    blanks(row, left_ + kColumns, columns_);
+  }
 }
 
 void FrameEncoder::Put(const Glyph& glyph) {
@@ -137,14 +186,14 @@ void FrameEncoder::DrawCells(const ScreenModel& model, const ScreenModel& before
         }
         const int count = last - column + 1;
         if (count > 1 && ErasingIsShorter(model, before, row, column, count)) {
-          MoveTo(row, column);
+          MoveToCell(row, column);
           SetLook(look);
           frame_ += moves_.EraseCharacters(count);
           column = last;
           continue;
         }
       }
-      MoveTo(row, column);
+      MoveToCell(row, column);
       SetLook(look);
       Put(glyph);
     }
@@ -206,9 +255,9 @@ bool FrameEncoder::FindScroll(const ScreenModel& model, int& top, int& bottom) {
 // Scrolls rows top to bottom up a line, and what the terminal shows with them.
 void FrameEncoder::Scroll(int top, int bottom) {
   SetLook(looks_.LookOf(Cell{}));
-  frame_ += moves_.ScrollRegion(top, bottom);
+  frame_ += moves_.ScrollRegion(top + top_, bottom + top_);
   cursorRow_ = cursorColumn_ = -1;  // setting the region moves the cursor home
-  MoveTo(bottom, 0);
+  MoveTo(bottom + top_, 0);
   frame_ += scrollForward_;
   frame_ += moves_.ScrollRegion(0, rows_ - 1);
   cursorRow_ = cursorColumn_ = -1;
@@ -225,8 +274,11 @@ bool FrameEncoder::ErasingIsShorter(const ScreenModel& model, const ScreenModel&
   const int end = column + count;
   int next = end;
   while (next < kColumns && model[first + next] == before[first + next]) ++next;
+  const int terminalRow = row + top_;
   std::size_t erasing = moves_.EraseCharacters(count).size();
-  if (next < kColumns) erasing += moves_.Length(row, column, row, next);
+  if (next < kColumns) {
+    erasing += moves_.Length(terminalRow, column + left_, terminalRow, next + left_);
+  }
   // Written instead: a byte for each changed cell and at least one to move
   // over each gap of cells already blank. Most runs are settled by that.
   std::size_t changed = 0;
@@ -243,11 +295,17 @@ bool FrameEncoder::ErasingIsShorter(const ScreenModel& model, const ScreenModel&
   int at = column;
   for (int c = column; c < end; ++c) {
     if (model[first + c] == before[first + c]) continue;
-    writing += moves_.Length(row, at, row, c) + 1;
+    writing += moves_.Length(terminalRow, at + left_, terminalRow, c + left_) + 1;
     at = c + 1;
   }
-  if (next < kColumns) writing += moves_.Length(row, at, row, next);
+  if (next < kColumns) {
+    writing += moves_.Length(terminalRow, at + left_, terminalRow, next + left_);
+  }
   return erasing < writing;
+}
+
+void FrameEncoder::MoveToCell(int row, int column) {
+  MoveTo(row + top_, column + left_);
 }
 
 void FrameEncoder::MoveTo(int row, int column) {

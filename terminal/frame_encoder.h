@@ -3,13 +3,15 @@
 // go out; no file descriptor, no global. The caller writes each frame in one
 // write().
 //
+// The model stands in the middle of a larger terminal, everything around it
+// blank in the model's black (the terminal's own background without colours).
+//
 // Whenever what the terminal shows is unknown (start, a size change, a stop,
 // Ctrl+L, back from too small a size) the next frame resets the attributes,
-// clears the whole screen and paints every cell of the model, blanks
-// included. Otherwise a frame sends only the cells that changed, each reached
-// by the shortest move, with runs of blanks erased and a tape that moved up a
+// clears the whole screen and paints every cell of it. Otherwise a frame sends only the cells that
+// changed, each reached by the shortest move, with runs of blanks erased and a tape that moved up a
 // line scrolled where that is shorter. Every frame ends with the cursor at
-// its resting place.
+// its resting place, and in the look of the cell there where moving keeps it.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,8 @@ class FrameEncoder {
   // What the terminal shows is unknown from now on; it has `rows` x `columns` cells.
   void Forget(int rows, int columns);
 
-  // The bytes that make the terminal show `model` in its top left corner.
-  // The terminal must be at least 80x25.
+  // The bytes that make the terminal show `model` in its middle. The
+  // terminal must be at least 80x25.
   std::string Frame(const ScreenModel& model);
 
   // A cleared screen with `notice` alone in its middle: the terminal is too
@@ -46,14 +48,16 @@ class FrameEncoder {
 
  private:
   void Repaint(const ScreenModel& model);
-  void ClearAll();
+  bool ClearAll(bool inBlack);
+  void PaintSurround();
   void DrawCells(const ScreenModel& model, const ScreenModel& before);
   bool FindScroll(const ScreenModel& model, int& top, int& bottom);
   void Scroll(int top, int bottom);
   std::size_t RedrawLength(const Cell* now, const Cell* was, std::size_t perRun) const;
   bool ErasingIsShorter(const ScreenModel& model, const ScreenModel& before, int row, int column,
                         int count);
-  void MoveTo(int row, int column);
+  void MoveToCell(int row, int column);  // a cell of the model
+  void MoveTo(int row, int column);      // a cell of the terminal
   void SetLook(const Look& look);
   void Put(const Glyph& glyph);
 
@@ -69,11 +73,13 @@ class FrameEncoder {
   const std::string scrollForward_;
   int rows_ = kRows;
   int columns_ = kColumns;
+  int top_ = 0;  // where the model's first row and column stand on the terminal (0-based)
+  int left_ = 0;
   bool forgotten_ = true;
   ScreenModel shown_{};  // what the terminal shows, where not forgotten
   std::string frame_;
-  // The terminal's cursor and look as the bytes so far leave them (0-based;
-  // -1 where not known).
+  // The terminal's cursor (on the terminal, 0-based; -1 where not known) and
+  // look as the bytes so far leave them.
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
   Look look_;

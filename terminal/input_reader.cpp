@@ -92,7 +92,8 @@ void InputReader::Read(std::deque<std::string>& keys) {
   // This runs before every console operation, and reading the clock each
   // time cost as much as the operations themselves. So the clock is read
   // every so many calls, and at once when input is known to wait or the
-  // decoder holds bytes that time decides.
+  // decoder holds a sequence that the escape delay decides (a paste's end,
+  // a second off, can wait for the next reading).
   if (inputReady_ || decoderHolds_ || ++callsSinceClock_ >= kCallsPerClockReading) {
     callsSinceClock_ = 0;
     const auto now = Clock::now();
@@ -105,7 +106,7 @@ void InputReader::Read(std::deque<std::string>& keys) {
       decoder_.Tick(now, decoded_);
       Decoded(from);
     }
-    decoderHolds_ = decoder_.Deadline().has_value();
+    decoderHolds_ = decoder_.HoldsSequence();
   }
   if (decoded_.empty()) return;
   for (auto& key : decoded_) keys.push_back(std::move(key));
@@ -142,7 +143,7 @@ void InputReader::Wait() {
       const std::size_t from = decoded_.size();
       decoder_.Tick(Clock::now(), decoded_);
       Decoded(from);
-      decoderHolds_ = decoder_.Deadline().has_value();
+      decoderHolds_ = decoder_.HoldsSequence();
       if (!decoded_.empty() || repaintRequested_ || suspendRequested_) return;
     }
   }

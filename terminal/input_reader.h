@@ -50,7 +50,7 @@ class InputReader {
   std::vector<std::string> decoded_;  // decoded but not yet handed over
   Clock::time_point lastRead_{};
   int callsSinceClock_ = 0;    // Read calls since the clock was last read
-  bool decoderHolds_ = false;  // the decoder waits on time to decide held bytes
+  bool decoderHolds_ = false;  // the decoder holds a sequence that the escape delay decides
   bool inputReady_ = false;    // Wait saw bytes that Read has not read
   bool repaintRequested_ = false;
   bool suspendRequested_ = false;

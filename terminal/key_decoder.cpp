@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "console/keys.h"
 
@@ -11,6 +12,8 @@ namespace {
 constexpr unsigned char kEsc = 27;
 constexpr unsigned char kBel = 7;
 constexpr unsigned char kSt = 0x9C;  // 8-bit String Terminator
+
+constexpr char32_t kMinusSign = 0x2212;
 
 // ESC and one of these opens a control string: OSC, DCS, APC, PM, SOS.
 bool IsStringIntroducer(unsigned char byte) {
@@ -243,7 +246,7 @@ std::optional<Key> DecodeTilde(const Params& params, unsigned char final, KeyDia
   if (n == 25 || n == 26) shifted = n - 24;
   if (n == 28 || n == 29) shifted = n - 25;
   if (n >= 31 && n <= 34) shifted = n - 26;
-  if (shifted == 0) return std::nullopt;  // includes the paste markers 200 and 201
+  if (shifted == 0) return std::nullopt;  // includes a paste end marker outside a paste
   if (dialect != KeyDialect::kLinux) shifted += 2;
   return FunctionKey(shifted, mods | kShift);
 }
@@ -359,15 +362,26 @@ void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now,
 }
 
 void KeyDecoder::Tick(Clock::time_point now, std::vector<std::string>& keys) {
+  if (inPaste_) {
+    if (now - lastByte_ >= PasteTimeout()) EndPaste();
+    return;
+  }
   if (state_ != State::kIdle && now - lastByte_ >= escapeDelay_) Expire(keys);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
+  if (inPaste_) return lastByte_ + PasteTimeout();
   if (state_ == State::kIdle) return std::nullopt;
   return lastByte_ + escapeDelay_;
 }
 
+// A link slow enough to need a longer escape delay may pause that long inside a paste too.
+std::chrono::milliseconds KeyDecoder::PasteTimeout() const {
+  return std::max(kPasteTimeout, escapeDelay_);
+}
+
 void KeyDecoder::Step(unsigned char byte, std::vector<std::string>& keys) {
+  if (inPaste_) return PasteByte(byte, keys);
   switch (state_) {
     case State::kIdle:
       return PlainByte(byte, keys);
@@ -510,6 +524,12 @@ bool KeyDecoder::EndsString(unsigned char byte) {
 
 void KeyDecoder::FinishSequence(unsigned char final, std::vector<std::string>& keys) {
   if (overflow_) return;
+  if (introducer_ == '[' && final == '~' && body_ == "200") {
+    // No terminal puts Alt on a paste: the first ESC was the Esc key.
+    if (altPrefix_) keys.emplace_back(1, '\x1b');
+    inPaste_ = true;
+    return;
+  }
   Params params;
   if (!params.Parse(body_)) return;
   const std::optional<Key> key =
@@ -561,6 +581,63 @@ void KeyDecoder::Reset() {
   utf8Low_ = 0x80;
   utf8High_ = 0xBF;
   mouseLeft_ = 0;
+}
+
+// Inside a paste only the end marker means anything; bytes that began to
+// look like it and then did not are pasted text after all.
+void KeyDecoder::PasteByte(unsigned char byte, std::vector<std::string>& keys) {
+  if (static_cast<char>(byte) == kPasteEndMarker[endMatched_]) {
+    if (++endMatched_ == kPasteEndMarker.size()) EndPaste();
+    return;
+  }
+  const std::uint8_t held = std::exchange(endMatched_, 0);
+  for (std::uint8_t i = 0; i < held; ++i) {
+    PastedCharacter(static_cast<unsigned char>(kPasteEndMarker[i]), keys);
+  }
+  if (static_cast<char>(byte) == kPasteEndMarker[0]) {
+    endMatched_ = 1;
+    return;
+  }
+  PastedCharacter(byte, keys);
+}
+
+void KeyDecoder::PastedCharacter(unsigned char byte, std::vector<std::string>& keys) {
+  if (pasteUtf8Left_ > 0) {
+    if (byte >= pasteUtf8Low_ && byte <= pasteUtf8High_) {
+      pasteCodePoint_ = pasteCodePoint_ << 6 | (byte & 0x3F);
+      pasteUtf8Low_ = 0x80;
+      pasteUtf8High_ = 0xBF;
+      if (--pasteUtf8Left_ == 0 && pasteCodePoint_ == kMinusSign) keys.push_back(PastedKey('-'));
+      return;
+    }
+    pasteUtf8Left_ = 0;  // a broken character: the byte stands on its own
+  }
+  if (byte == '\r' || byte == '\n') {
+    // CR LF is one line break; LF CR and CR CR are two.
+    if (byte == '\r' || !afterReturn_) keys.push_back(PastedKey(kPastedLineBreak));
+    afterReturn_ = byte == '\r';
+    return;
+  }
+  afterReturn_ = false;
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    pasteUtf8Left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    pasteUtf8Low_ = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+    pasteUtf8High_ = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+    pasteCodePoint_ = byte & (byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
+    return;
+  }
+  // Controls (Esc, Backspace, Tab, ...) and stray bytes do nothing in a paste.
+  if (byte >= 0x20 && byte < 0x7F) keys.push_back(PastedKey(static_cast<char>(byte)));
+}
+
+void KeyDecoder::EndPaste() {
+  inPaste_ = false;
+  endMatched_ = 0;
+  afterReturn_ = false;
+  pasteUtf8Left_ = 0;
+  pasteUtf8Low_ = 0x80;
+  pasteUtf8High_ = 0xBF;
+  pasteCodePoint_ = 0;
 }
 
 std::chrono::milliseconds ParseEscDelay(const char* text) {

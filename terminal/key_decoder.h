@@ -16,7 +16,16 @@
 // cut-off sequences are swallowed whole, and so are non-ASCII characters.
 // So are what terminals send unasked or in reply to another program's query:
 // control strings (OSC, DCS, APC, PM, SOS) of any length, mouse and focus
-// reports and the bracketed-paste markers; none of them is a key.
+// reports; none of them is a key.
+//
+// A bracketed paste (from ESC [ 200 ~ to ESC [ 201 ~, each split anywhere)
+// is data: nothing in it is decoded as a key or a sequence. Its printable
+// ASCII characters come out as pasted keys (console/keys.h), each line break
+// (CR, LF, or CR LF together) as one pasted line break, the minus sign U+2212
+// as a pasted "-"; control characters and every other character are dropped.
+// Only the exact end marker ends it, or a pause of kPasteTimeout (or the
+// escape delay, if longer): a terminal gone mid-paste must not keep the
+// keyboard from being keys again.
 #pragma once
 
 #include <chrono>
@@ -28,6 +37,10 @@
 #include <vector>
 
 namespace talven {
+
+// The markers around a bracketed paste, as xterm sends them.
+inline constexpr std::string_view kPasteStartMarker = "\x1b[200~";
+inline constexpr std::string_view kPasteEndMarker = "\x1b[201~";
 
 // Terminal families whose keys clash with another family's and so cannot be
 // told apart from the bytes alone.
@@ -44,6 +57,7 @@ class KeyDecoder {
   // A lone ESC is the Esc key only once the escape delay has passed with
   // nothing after it; a byte arriving sooner continues a sequence.
   static constexpr std::chrono::milliseconds kDefaultEscapeDelay{50};
+  static constexpr std::chrono::milliseconds kPasteTimeout{1000};
 
   explicit KeyDecoder(KeyDialect dialect = KeyDialect::kStandard,
                       std::chrono::milliseconds escapeDelay = kDefaultEscapeDelay);
@@ -53,11 +67,16 @@ class KeyDecoder {
   void Feed(std::string_view bytes, Clock::time_point now, std::vector<std::string>& keys);
 
   // Lets time pass with no input: completes a lone Esc or swallows an
-  // unfinished sequence or string whose escape delay ran out by `now`.
+  // unfinished sequence or string whose escape delay ran out by `now`, and
+  // ends a paste whose end marker has not come in time.
   void Tick(Clock::time_point now, std::vector<std::string>& keys);
 
-  // When bytes are held back waiting for more, the time at which Tick decides them.
+  // When bytes are held back waiting for more, the time at which Tick decides
+  // them; inside a paste, when Tick ends it.
   std::optional<Clock::time_point> Deadline() const;
+  // Whether bytes are held that the escape delay decides: a sequence or a
+  // string begun. Not a paste, whose deadline is far off.
+  bool HoldsSequence() const { return state_ != State::kIdle; }
 
  private:
   enum class State : std::uint8_t {
@@ -82,6 +101,10 @@ class KeyDecoder {
   void FinishSequence(unsigned char final, std::vector<std::string>& keys);
   void Expire(std::vector<std::string>& keys);
   void Reset();
+  void PasteByte(unsigned char byte, std::vector<std::string>& keys);
+  void PastedCharacter(unsigned char byte, std::vector<std::string>& keys);
+  void EndPaste();
+  std::chrono::milliseconds PasteTimeout() const;
 
   KeyDialect dialect_;
   std::chrono::milliseconds escapeDelay_;
@@ -97,6 +120,14 @@ class KeyDecoder {
   std::uint8_t utf8High_ = 0xBF;
   std::uint8_t mouseLeft_ = 0;
   Clock::time_point lastByte_{};  // arrival of the newest held byte
+  // Inside a paste the state above stays idle; these follow the paste.
+  bool inPaste_ = false;
+  std::uint8_t endMatched_ = 0;     // bytes of the end marker seen so far
+  bool afterReturn_ = false;        // the last byte was CR: an LF now is the same break
+  std::uint8_t pasteUtf8Left_ = 0;  // continuation bytes due in a pasted character
+  std::uint8_t pasteUtf8Low_ = 0x80;
+  std::uint8_t pasteUtf8High_ = 0xBF;
+  char32_t pasteCodePoint_ = 0;
 };
 
 // The escape delay from the text of the ESCDELAY environment variable, as

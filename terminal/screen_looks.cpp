@@ -87,16 +87,112 @@ std::uint8_t AnsiColour(int pc) {
   return static_cast<std::uint8_t>(SwapBlueAndRed(pc));
 }
 
+// The fixed entries of a 256-colour palette: a 6x6x6 cube from 16 on, then 24 greys.
+constexpr std::uint32_t FixedEntry(int index) {
+  if (index >= 232) {
+    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
+}
+
+// The fixed entry nearest to `rgb`, by the sum of the squared differences of
+// red, green and blue; of two as near, the lower.
+constexpr int NearestFixedEntry(std::uint32_t rgb) {
+  int best = 16;
+  long bestDistance = -1;
+  for (int index = 16; index < 256; ++index) {
+    const std::uint32_t entry = FixedEntry(index);
+    long distance = 0;
+    for (int shift : {16, 8, 0}) {
+      const long difference =
+          static_cast<long>(rgb >> shift & 0xFF) - static_cast<long>(entry >> shift & 0xFF);
+      distance += difference * difference;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+constexpr std::array<std::uint32_t, 16> kFixedEntries = [] {
+  std::array<std::uint32_t, 16> entries{};
+  for (int pc = 0; pc < 16; ++pc) {
+    entries[pc] = static_cast<std::uint32_t>(NearestFixedEntry(kPcPalette[pc]));
+  }
+  return entries;
+}();
+
+// The length of the SGR sequence (CSI, parameters, "m") at the start of
+// `text`, or 0 where there is none or it has no parameters.
+std::size_t SgrLength(std::string_view text) {
+  if (text.size() < 4 || text[0] != '\x1b' || text[1] != '[') return 0;
+  std::size_t at = 2;
+  while (at < text.size() &&
+         ((text[at] >= '0' && text[at] <= '9') || text[at] == ';' || text[at] == ':')) {
+    ++at;
+  }
+  return at > 2 && at < text.size() && text[at] == 'm' ? at + 1 : 0;
+}
+
+// SGR sequences that follow each other joined into one, their parameters in
+// the same order: the same change, a few bytes shorter.
+std::string JoinSgr(std::string_view text) {
+  std::string out;
+  bool endsInSgr = false;
+  while (!text.empty()) {
+    const std::size_t length = SgrLength(text);
+    if (length == 0) {
+      out += text.front();
+      text.remove_prefix(1);
+      endsInSgr = false;
+      continue;
+    }
+    if (endsInSgr) {
+      out.back() = ';';
+      out.append(text.substr(2, length - 2));
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+    endsInSgr = true;
+  }
+  return out;
+}
+
 }  // namespace
 
 ScreenLooks::ScreenLooks(const TerminalCapabilities& capabilities, bool utf8, bool noColour)
     : capabilities_(capabilities) {
   const bool canColour =
       !noColour && !capabilities.setForeground.empty() && !capabilities.setBackground.empty();
-  if (canColour && capabilities.colours >= 16) {
+  if (canColour && capabilities.directColour) {
+    depth_ = ColourDepth::kDirect;
+  } else if (canColour && capabilities.colours >= 256) {
+    depth_ = ColourDepth::kFixed;
+  } else if (canColour && capabilities.colours >= 16) {
     depth_ = ColourDepth::kSixteen;
   } else if (canColour && capabilities.colours >= 8) {
     depth_ = ColourDepth::kEight;
+  }
+  for (int pc = 0; pc < 16; ++pc) {
+    switch (depth_) {
+      case ColourDepth::kFixed:
+        colourNumbers_[pc] = kFixedEntries[pc];
+        break;
+      case ColourDepth::kDirect:
+        // Numbers below 8 stay the terminal's own colours there: black is
+        // the theme's black, as it is for the cells no program has drawn.
+        colourNumbers_[pc] = kPcPalette[pc];
+        break;
+      default:
+        colourNumbers_[pc] = AnsiColour(pc);
+        break;
+    }
   }
   const bool canDraw = !capabilities.enterLineDrawing.empty() ||
                        capabilities.setAttributes.find("%p9") != std::string::npos;
@@ -138,13 +234,15 @@ Look ScreenLooks::LookOf(Cell cell) const {
   const int background = cell.background & 7;
   switch (depth_) {
     case ColourDepth::kSixteen:
-      look.foreground = AnsiColour(foreground);
-      look.background = AnsiColour(background);
+    case ColourDepth::kFixed:
+    case ColourDepth::kDirect:
+      look.foreground = static_cast<std::uint8_t>(foreground);
+      look.background = static_cast<std::uint8_t>(background);
       break;
     case ColourDepth::kEight:
       look.bold = foreground >= 8;
-      look.foreground = AnsiColour(foreground & 7);
-      look.background = AnsiColour(background);
+      look.foreground = static_cast<std::uint8_t>(foreground & 7);
+      look.background = static_cast<std::uint8_t>(background);
       break;
     case ColourDepth::kNone:
       look.bold = foreground >= 8;
@@ -162,6 +260,10 @@ bool ScreenLooks::ErasesAs(const Look& look) const {
          (capabilities_.backColourErase || depth_ == ColourDepth::kNone);
 }
 
+std::string ScreenLooks::Colour(const std::string& capability, int pc) const {
+  return Expand(capability, static_cast<int>(ColourNumber(pc)));
+}
+
 // Everything from nothing: the attributes at once, then the colours, which
 // an attribute reset may have reset too.
 std::string ScreenLooks::Attributes(const Look& look) const {
@@ -176,13 +278,17 @@ std::string ScreenLooks::Attributes(const Look& look) const {
     out += Expand(look.lineDrawing ? c.enterLineDrawing : c.exitLineDrawing);
   }
   if (depth_ != ColourDepth::kNone) {
-    out += Expand(c.setForeground, look.foreground);
-    out += Expand(c.setBackground, look.background);
+    out += Colour(c.setForeground, look.foreground);
+    out += Colour(c.setBackground, look.background);
   }
   return out;
 }
 
 std::string ScreenLooks::Change(const Look* from, const Look& to) const {
+  return JoinSgr(Changing(from, to));
+}
+
+std::string ScreenLooks::Changing(const Look* from, const Look& to) const {
   if (from != nullptr && *from == to) return {};
   const TerminalCapabilities& c = capabilities_;
   // Attributes can only be added one by one; taking one away resets them all.
@@ -199,8 +305,8 @@ std::string ScreenLooks::Change(const Look* from, const Look& to) const {
     out += Expand(to.lineDrawing ? c.enterLineDrawing : c.exitLineDrawing);
   }
   if (depth_ != ColourDepth::kNone) {
-    if (to.foreground != from->foreground) out += Expand(c.setForeground, to.foreground);
-    if (to.background != from->background) out += Expand(c.setBackground, to.background);
+    if (to.foreground != from->foreground) out += Colour(c.setForeground, to.foreground);
+    if (to.background != from->background) out += Colour(c.setBackground, to.background);
   }
   return out;
 }

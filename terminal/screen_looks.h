@@ -16,7 +16,17 @@ namespace talven {
 enum class ColourDepth : std::uint8_t {
   kNone,     // bright foregrounds bold, coloured backgrounds reversed
   kEight,    // bright foregrounds as bold over the dark colour
-  kSixteen,  // every PC colour as itself
+  kSixteen,  // every PC colour as the terminal's colour of that name
+  // Every PC colour as the nearest of the fixed entries 16-255 of a
+  // 256-colour palette, which themes leave alone.
+  kFixed,
+  kDirect,  // every PC colour as its own red, green and blue (terminfo RGB)
+};
+
+// The red, green and blue of each PC text-mode colour, 0xRRGGBB.
+inline constexpr std::uint32_t kPcPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
 // PC colour numbers have blue in bit 0 and red in bit 2, ANSI ones the other
@@ -27,7 +37,7 @@ constexpr int SwapBlueAndRed(int colour) {
 
 // What the terminal is set to while it draws a cell.
 struct Look {
-  std::uint8_t foreground = 7;  // ANSI colour number; unused without colours
+  std::uint8_t foreground = 7;  // PC colour number (0-7 with kEight); unused without colours
   std::uint8_t background = 0;
   bool bold = false;
   bool reverse = false;
@@ -54,6 +64,8 @@ class ScreenLooks {
   ScreenLooks(const TerminalCapabilities& capabilities, bool utf8, bool noColour);
 
   ColourDepth depth() const { return depth_; }
+  // The number this terminal's setaf and setab take for PC colour `pc`.
+  std::uint32_t ColourNumber(int pc) const { return colourNumbers_[pc & 15]; }
   const Glyph& GlyphOf(std::uint8_t code) const { return glyphs_[code]; }
   Look LookOf(Cell cell) const;
 
@@ -67,10 +79,13 @@ class ScreenLooks {
   bool ErasesAs(const Look& look) const;
 
  private:
+  std::string Changing(const Look* from, const Look& to) const;
   std::string Attributes(const Look& look) const;
+  std::string Colour(const std::string& capability, int pc) const;
 
   const TerminalCapabilities& capabilities_;
   ColourDepth depth_ = ColourDepth::kNone;
+  std::array<std::uint32_t, 16> colourNumbers_{};
   std::array<Glyph, 256> glyphs_{};
 };
 

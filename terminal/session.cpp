@@ -208,8 +208,9 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const TerminalCapabilitie
 TerminalSession::TerminalSession(const TerminalCapabilities& capabilities,
                                  const termios& shellModes)
     : programModes_(shellModes),
-      giveBackBytes_(Expand(capabilities.resetAttributes) + Expand(capabilities.originalColours) +
-                     Expand(capabilities.showCursor) + Expand(capabilities.exitFullScreen)),
+      giveBackBytes_(Expand(capabilities.bracketedPasteOff) + Expand(capabilities.resetAttributes) +
+                     Expand(capabilities.originalColours) + Expand(capabilities.showCursor) +
+                     Expand(capabilities.exitFullScreen)),
       terminfoLines_(capabilities.lines),
       terminfoColumns_(capabilities.columns) {
   // Raw: every byte as it comes, no signals from keys, no flow control, and
@@ -217,8 +218,10 @@ TerminalSession::TerminalSession(const TerminalCapabilities& capabilities,
   cfmakeraw(&programModes_);
   programModes_.c_cc[VMIN] = 1;
   programModes_.c_cc[VTIME] = 0;
-  hideCursor_ = Expand(capabilities.hideCursor);
-  takeBytes_ = Expand(capabilities.enterFullScreen) + hideCursor_;
+  // Bracketed paste is on whenever the terminal is ours, off whenever it is
+  // given back: the shell would otherwise get the markers around its pastes.
+  retakeBytes_ = Expand(capabilities.hideCursor) + Expand(capabilities.bracketedPasteOn);
+  takeBytes_ = Expand(capabilities.enterFullScreen) + retakeBytes_;
 }
 
 TerminalSession::~TerminalSession() {
@@ -274,7 +277,7 @@ std::string TerminalSession::Take() {
 std::string TerminalSession::Retake() {
   if (!taken_) return Take();
   SetModes(programModes_, TCSADRAIN);
-  return hideCursor_;
+  return retakeBytes_;
 }
 
 void TerminalSession::GiveBack() noexcept {

@@ -46,19 +46,20 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Raw mode; returns the bytes that enter the alternate screen and hide the
-  // cursor, for the caller to send ahead of its first frame.
+  // Raw mode; returns the bytes that enter the alternate screen, hide the
+  // cursor and turn bracketed paste on, for the caller to send ahead of its
+  // first frame.
   std::string Take();
-  // Raw mode again, and the bytes that hide the cursor: after a stop from
-  // outside, whoever had the terminal meanwhile may have changed both. The
-  // alternate screen is still ours (entering it again would overwrite the
-  // cursor it saved for the shell).
+  // Raw mode again, and the bytes that hide the cursor and turn bracketed
+  // paste on: after a stop from outside, whoever had the terminal meanwhile
+  // may have changed all three. The alternate screen is still ours (entering
+  // it again would overwrite the cursor it saved for the shell).
   std::string Retake();
-  // The terminal as it was found: attributes reset, the cursor shown, the
-  // alternate screen left, the modes put back and pending input discarded.
-  // After a terminating signal, only as far as the terminal takes bytes
-  // without waiting: one that has stopped reading must not hold up the end.
-  // The handlers stay. Safe to call more than once.
+  // The terminal as it was found: bracketed paste off, attributes reset, the
+  // cursor shown, the alternate screen left, the modes put back and pending
+  // input discarded. After a terminating signal, only as far as the terminal
+  // takes bytes without waiting: one that has stopped reading must not hold
+  // up the end. The handlers stay. Safe to call more than once.
   void GiveBack() noexcept;
   // GiveBack, and the signal dispositions as they were found: the end.
   void Close() noexcept;
@@ -119,8 +120,8 @@ class TerminalSession {
   int terminfoColumns_ = 0;
   std::vector<struct sigaction> originalActions_;  // as we found them, by signal number
   std::string takeBytes_;
-  std::string hideCursor_;
-  int output_ = -1;  // our own non-blocking way to the terminal, or standard output itself
+  std::string retakeBytes_;  // the cursor hidden, bracketed paste on
+  int output_ = -1;          // our own non-blocking way to the terminal, or standard output itself
   bool taken_ = false;
   bool jobControl_ = true;
   bool terminalGone_ = false;

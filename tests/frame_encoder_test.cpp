@@ -40,19 +40,25 @@ class Emulator {
 
   void Feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
-  // The first cell that differs from the model (or, beyond it, from a blank);
-  // empty when there is none.
+  // The first cell that differs from the model in the middle of the screen
+  // (or, around it, from a blank of the model's black); empty when there is none.
   std::string Difference(const ScreenModel& model, ColourDepth depth) {
+    const int top = (rows_ - kRows) / 2;
+    const int left = (columns_ - kColumns) / 2;
     for (int row = 1; row <= rows_; ++row) {
       for (int column = 1; column <= columns_; ++column) {
-        const bool inModel = row <= kRows && column <= kColumns;
-        const Cell cell = inModel ? model[CellIndex(row, column)] : Cell{};
+        const int modelRow = row - top;
+        const int modelColumn = column - left;
+        const bool inModel =
+            modelRow >= 1 && modelRow <= kRows && modelColumn >= 1 && modelColumn <= kColumns;
+        const Cell cell = inModel ? model[CellIndex(modelRow, modelColumn)] : Cell{};
         std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
         if (!utf8_) text = AsLineDrawing(text);
         const std::string shown = VTermText(screen_, columns_, row, column, 1);
         VTermScreenCell at{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &at);
-        if (shown != text || (inModel && !SameLook(at, cell, depth))) {
+        const bool sameLook = inModel ? SameLook(at, cell, depth) : BlankOnBlack(at, depth);
+        if (shown != text || !sameLook) {
           return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
                  shown + "|, expected |" + text + "| " + std::to_string(cell.foreground) + "/" +
                  std::to_string(cell.background);
@@ -71,8 +77,6 @@ class Emulator {
   }
 
  private:
-  static int Pc(int ansi) { return SwapBlueAndRed(ansi); }
-
   static bool SameLook(const VTermScreenCell& at, Cell cell, ColourDepth depth) {
     const bool bold = at.attrs.bold != 0;
     if (depth == ColourDepth::kNone) {
@@ -82,9 +86,17 @@ class Emulator {
         VTERM_COLOR_IS_DEFAULT_FG(&at.fg) || VTERM_COLOR_IS_DEFAULT_BG(&at.bg)) {
       return false;
     }
-    int foreground = Pc(at.fg.indexed.idx);
+    int foreground = PcColourOf(at.fg.indexed.idx);
     if (depth == ColourDepth::kEight && bold && foreground < 8) foreground += 8;
-    return foreground == cell.foreground && Pc(at.bg.indexed.idx) == cell.background;
+    return foreground == cell.foreground && PcColourOf(at.bg.indexed.idx) == cell.background;
+  }
+
+  // Around the model: the model's black, or without colours the terminal's own background.
+  static bool BlankOnBlack(const VTermScreenCell& at, ColourDepth depth) {
+    if (at.attrs.reverse != 0) return false;
+    if (depth == ColourDepth::kNone) return VTERM_COLOR_IS_DEFAULT_BG(&at.bg);
+    return VTERM_COLOR_IS_INDEXED(&at.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&at.bg) &&
+           PcColourOf(at.bg.indexed.idx) == 0;
   }
 
   int rows_;
@@ -128,21 +140,27 @@ TerminalCapabilities Capabilities(const Terminal& terminal) {
 
 class FrameEncoderTest : public ::testing::TestWithParam<Terminal> {};
 
+// Also on larger terminals, where the model stands in the middle: one spare
+// row and column (both go below and to the right), and more on every side.
 TEST_P(FrameEncoderTest, EveryFrameLeavesTheTerminalShowingTheModel) {
   const TerminalCapabilities capabilities = Capabilities(GetParam());
   const ScreenLooks looks(capabilities, GetParam().utf8, false);
-  FrameEncoder encoder(capabilities, looks, 18, 63);
   testing::ScreenHarness screen(kScript);
   const auto& frames = screen.backend().frames();
   ASSERT_GT(frames.size(), 100u);
 
-  Emulator emulator(kRows, kColumns, GetParam().utf8);
-  emulator.Feed(Scribbles(kRows, kColumns));
-  encoder.Forget(kRows, kColumns);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    emulator.Feed(encoder.Frame(frames[i]));
-    ASSERT_EQ(emulator.Difference(frames[i], looks.depth()), "") << "after frame " << i;
-    ASSERT_EQ(emulator.Cursor(), std::make_pair(18, 63)) << "after frame " << i;
+  for (const auto& [rows, columns] : {std::pair{kRows, kColumns}, {26, 81}, {30, 100}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    FrameEncoder encoder(capabilities, looks, 18, 63);
+    Emulator emulator(rows, columns, GetParam().utf8);
+    emulator.Feed(Scribbles(rows, columns));
+    encoder.Forget(rows, columns);
+    const std::pair rest{18 + (rows - kRows) / 2, 63 + (columns - kColumns) / 2};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      emulator.Feed(encoder.Frame(frames[i]));
+      ASSERT_EQ(emulator.Difference(frames[i], looks.depth()), "") << "after frame " << i;
+      ASSERT_EQ(emulator.Cursor(), rest) << "after frame " << i;
+    }
   }
 }
 
@@ -192,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Terminal{"Xterm256", "xterm-256color", true, false},
                       Terminal{"Xterm256Ascii", "xterm-256color", false, false},
                       Terminal{"Xterm8", "xterm", true, false},
+                      Terminal{"TmuxWithoutBce", "tmux-256color", true, false},
                       Terminal{"Linux", "linux", true, false},
                       Terminal{"LinuxAscii", "linux", false, false},
                       Terminal{"Vt100", "vt100", false, false},

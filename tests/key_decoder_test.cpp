@@ -21,12 +21,23 @@ std::string X(std::uint8_t code) {
   return ExtendedKey(code);
 }
 
-// "<0,59>" for extended keys, the character for printables, "<13>" otherwise.
+// A pasted character.
+std::string P(char c) {
+  return PastedKey(c);
+}
+const std::string kBreak = PastedKey(kPastedLineBreak);
+
+// "<0,59>" for extended keys, the character for printables, "{5}" for a
+// pasted character and "{LB}" for a pasted line break, "<13>" otherwise.
 std::string Show(const Keys& keys) {
   std::string out;
   for (const std::string& key : keys) {
     if (!out.empty()) out += ' ';
-    if (key.size() == 2 && key[0] == '\0') {
+    if (key == kBreak) {
+      out += "{LB}";
+    } else if (IsPastedKey(key)) {
+      out += std::string("{") + key[1] + "}";
+    } else if (key.size() == 2 && key[0] == '\0') {
       out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
     } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
       out += key;
@@ -138,9 +149,9 @@ const Case kCases[] = {
      "\033[27u\033[13u\033[127u\033[9u\033[97u\033[65;129u",
      {"\033", "\r", "\b", "\t", "a", "A"}},
     {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
-    {"bracketed paste: markers swallowed, content typed",
-     "\033[200~12+\r\033[201~",
-     {"1", "2", "+", "\r"}},
+    {"bracketed paste: content pasted, keys typed after it",
+     "\033[200~12+\r\033[201~5",
+     {P('1'), P('2'), P('+'), kBreak, "5"}},
     {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
     {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
     {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {X(kCtrlF3)}},
@@ -381,8 +392,7 @@ const SilentCase kSilentCases[] = {
     {"urxvt mouse", "\033[32;12;5M"},
     {"focus in", "\033[I"},
     {"focus out", "\033[O"},
-    {"paste start marker", "\033[200~"},
-    {"paste end marker", "\033[201~"},
+    {"paste end marker outside a paste", "\033[201~"},
 };
 
 TEST(KeyDecoderTest, TerminalStringsAndReportsAreNoKeys) {
@@ -429,6 +439,86 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
   }
+}
+
+// Everything between the paste markers is data, split anywhere across reads.
+const ExpectedCase kPasteCases[] = {
+    {"a column with CR line ends",
+     "\033[200~12\r3\r4\r\033[201~",
+     {P('1'), P('2'), kBreak, P('3'), kBreak, P('4'), kBreak}},
+    {"LF, CR LF as one break, LF CR as two",
+     "\033[200~1\n2\r\n3\n\r4\033[201~",
+     {P('1'), kBreak, P('2'), kBreak, P('3'), kBreak, kBreak, P('4')}},
+    {"keys and sequences inside are text, controls nothing",
+     "\033[200~q H\033OP\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
+     {P('q'), P(' '), P('H'), P('O'), P('P'), P('=')}},
+    {"the minus sign U+2212 is a minus",
+     "\033[200~\xe2\x88\x92"
+     "5\033[201~",
+     {P('-'), P('5')}},
+    {"other characters dropped, broken ones too",
+     "\033[200~1\xc2\xa0"
+     "2\xe2\x82\xac"
+     "3\xe2\x88"
+     "4\xe2\x88\x93\x80"
+     "5\033[201~",
+     {P('1'), P('2'), P('3'), P('4'), P('5')}},
+    {"what looks like the end marker but is not, is text",
+     "\033[200~\033[201\033[20~\033[2017~\033\033[201~",
+     {P('['), P('2'), P('0'), P('1'), P('['), P('2'), P('0'), P('~'), P('['), P('2'), P('0'),
+      P('1'), P('7'), P('~')}},
+    {"a start marker inside is text",
+     "\033[200~\033[200~7\033[201~8",
+     {P('['), P('2'), P('0'), P('0'), P('~'), P('7'), "8"}},
+    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", P('5')}},
+    {"a line break after the end marker is typed",
+     "\033[200~1\r\033[201~\n",
+     {P('1'), kBreak, "\r"}},
+    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {P('1'), "+", P('2')}},
+};
+
+TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
+  for (const ExpectedCase& c : kPasteCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
+  }
+}
+
+const TimedCase kUnendedPasteCases[] = {
+    {"a paste whose end never comes is over after a second",
+     {{0, "\033[200~12"}, {1000, "q"}},
+     1000,
+     {P('1'), P('2'), "q"}},
+    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1998, {P('1'), P('q')}},
+    {"every byte gives it another second",
+     {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
+     2800,
+     {P('1'), P('2'), P('3'), "h"}},
+    {"a cut-off end marker goes with it",
+     {{0, "\033[200~5\033[20"}, {1000, "1~"}},
+     1000,
+     {P('5'), "1", "~"}},
+};
+
+TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
+  for (const TimedCase& c : kUnendedPasteCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Keys keys;
+    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
+    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
+    EXPECT_EQ(Show(keys), Show(c.expected));
+  }
+  // The deadline is a second after the newest byte; a longer escape delay,
+  // set for a slow link, counts for pastes too.
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\033[200~1", kT0, keys);
+  decoder.Feed("2", kT0 + milliseconds(300), keys);
+  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(1300));
+  KeyDecoder slow(KeyDialect::kStandard, milliseconds(2500));
+  slow.Feed("\033[200~1", kT0, keys);
+  EXPECT_EQ(slow.Deadline(), kT0 + milliseconds(2500));
 }
 
 TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {

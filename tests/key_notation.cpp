@@ -53,4 +53,10 @@ std::vector<std::string> ParseKeys(std::string_view notation) {
   return keys;
 }
 
+std::vector<std::string> PastedKeys(std::string_view text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.push_back(PastedKey(c == '\n' ? kPastedLineBreak : c));
+  return keys;
+}
+
 }  // namespace talven::testing

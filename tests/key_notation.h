@@ -22,4 +22,8 @@ inline constexpr std::string_view kEveryPartOfTheScreen =
     "19876536-21111103+22345670-23580237+24814804-26049371+ "
     "<Enter> <Space> 4 <F1> 5";
 
+// `text` as the key decoder hands over a bracketed paste of it: every
+// character a pasted one, "\n" a pasted line break.
+std::vector<std::string> PastedKeys(std::string_view text);
+
 }  // namespace talven::testing

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "terminal/screen_looks.h"
@@ -61,8 +62,13 @@ void PrepareChild(const std::vector<int>& ignoredSignals,
 }
 
 void OnVTermOutput(const char* bytes, std::size_t count, void* user) {
+  auto* output = static_cast<PtyHarness::EmulatorOutput*>(user);
+  if (output->capturing) {
+    output->captured.append(bytes, count);
+    return;
+  }
   // The emulator's answers to the program's queries go back as terminal input.
-  const int master = *static_cast<int*>(user);
+  const int master = *output->master;
   while (master >= 0 && count > 0) {
     const ssize_t written = write(master, bytes, count);
     if (written <= 0) break;
@@ -122,6 +128,22 @@ bool AsleepInPoll(pid_t pid) {
   return number == SYS_ppoll;
 }
 
+// Asleep in poll or ppoll with no timeout: nothing the process holds waits on time.
+bool AsleepWithoutTimer(pid_t pid) {
+  if (ProcessState(pid) != 'S') return false;
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string arguments[4];
+  if (!(syscall >> number >> arguments[0] >> arguments[1] >> arguments[2] >> arguments[3])) {
+    return false;
+  }
+  const unsigned long timeout = std::strtoul(arguments[2].c_str(), nullptr, 16);
+#ifdef SYS_poll
+  if (number == SYS_poll) return static_cast<int>(timeout & 0xFFFFFFFFul) == -1;
+#endif
+  return number == SYS_ppoll && timeout == 0;  // no timespec at all
+}
+
 // Taking the terminal's foreground from the background raises SIGTTOU.
 void SetForeground(pid_t group) {
   sigset_t ttou;
@@ -176,15 +198,22 @@ bool TerminfoInstalled(std::string_view term) {
   return false;
 }
 
+int PcColourOf(int index) {
+  if (index >= 0 && index <= 15) return SwapBlueAndRed(index);
+  const auto* found = std::find(std::begin(kPcColoursIn256), std::end(kPcColoursIn256), index);
+  if (found != std::end(kPcColoursIn256)) {
+    return static_cast<int>(found - std::begin(kPcColoursIn256));
+  }
+  return index;
+}
+
 int CellColours::PcForeground() const {
-  if (foreground < 0 || foreground > 15) return foreground;
-  const int pc = SwapBlueAndRed(foreground);
-  return bold && pc < 8 ? pc + 8 : pc;
+  const int pc = PcColourOf(foreground);
+  return bold && pc >= 0 && pc < 8 ? pc + 8 : pc;
 }
 
 int CellColours::PcBackground() const {
-  if (background < 0 || background > 15) return background;
-  return SwapBlueAndRed(background);
+  return PcColourOf(background);
 }
 
 std::vector<std::string> TestEnvironment(std::string_view term, std::string_view locale) {
@@ -240,7 +269,8 @@ PtyHarness::PtyHarness(const PtyOptions& options) : rows_(options.rows), columns
 
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, OnVTermOutput, &master_);
+  emulatorOutput_.master = &master_;
+  vterm_output_set_callback(vterm_, OnVTermOutput, &emulatorOutput_);
   screen_ = vterm_obtain_screen(vterm_);
   static const VTermScreenCallbacks kCallbacks = [] {
     VTermScreenCallbacks callbacks{};
@@ -375,6 +405,19 @@ bool PtyHarness::WaitUntilIdle(std::chrono::milliseconds within) {
   }
 }
 
+bool PtyHarness::WaitUntilIdleWithoutTimer(std::chrono::milliseconds within) {
+  const auto until = Clock::now() + within;
+  for (;;) {
+    Drain();
+    if (ProgramIdle() && AsleepWithoutTimer(pid_)) {
+      sentSinceIdle_ = 0;
+      return true;
+    }
+    if (Ended(pid_) || Clock::now() >= until) return false;
+    if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return false;
+  }
+}
+
 void PtyHarness::Pause(std::chrono::milliseconds gap) {
   WaitFor([] { return false; }, gap);
 }
@@ -411,6 +454,32 @@ CellColours PtyHarness::Colours(int row, int column) const {
   colours.bold = cell.attrs.bold != 0;
   colours.reverse = cell.attrs.reverse != 0;
   return colours;
+}
+
+std::string PtyHarness::Captured(void (*emulatorAction)(VTerm*)) const {
+  emulatorOutput_.capturing = true;
+  emulatorOutput_.captured.clear();
+  emulatorAction(vterm_);
+  emulatorOutput_.capturing = false;
+  return std::move(emulatorOutput_.captured);
+}
+
+std::string PtyHarness::PasteStart() const {
+  return Captured(vterm_keyboard_start_paste);
+}
+
+std::string PtyHarness::PasteEnd() const {
+  return Captured(vterm_keyboard_end_paste);
+}
+
+void PtyHarness::Paste(std::string_view text) {
+  Send(PasteStart() + std::string(text) + PasteEnd());
+}
+
+std::pair<int, int> PtyHarness::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return {position.row + 1, position.col + 1};
 }
 
 void PtyHarness::ClearScreen() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,14 @@ PtyOptions TestOptions(std::string_view term = "xterm-256color",
 // What the shell of PtyOptions::asShellJob writes when its job stops.
 inline constexpr std::string_view kStoppedNotice = "[1]+  Stopped  talven";
 
+// The entries of a 256-colour palette that stand for the PC colours 0-15.
+inline constexpr int kPcColoursIn256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                            240, 63, 83, 87, 203, 207, 227, 231};
+
+// The PC colour a palette index shows: 0-15 as ANSI numbers them, or one of
+// kPcColoursIn256. Any other index comes back as itself, -1 (the default) too.
+int PcColourOf(int index);
+
 // A cell's colours as the terminal holds them.
 struct CellColours {
   int foreground = -1;  // palette index; -1 for the terminal's default colour
@@ -70,6 +79,7 @@ struct CellColours {
   bool reverse = false;
 
   // In PC text-mode numbering (blue 1, red 4), bold counting as bright.
+  // Bold makes only the eight dark colours bright, as on an 8-colour terminal.
   int PcForeground() const;
   int PcBackground() const;
 };
@@ -109,6 +119,9 @@ class PtyHarness {
   // for more: every key sent has then been dealt with, also one that changes
   // nothing on the screen. False if the program ended or did not get there.
   bool WaitUntilIdle(std::chrono::milliseconds within = kDeadline);
+  // The same, and the program waits with no timer: nothing it holds (a lone
+  // Esc, a paste whose end has not come) is still to be decided by time.
+  bool WaitUntilIdleWithoutTimer(std::chrono::milliseconds within = kDeadline);
   // Lets `gap` pass, taking in output meanwhile: the pause between two writes
   // of a slow link. Not a way to wait for the program.
   void Pause(std::chrono::milliseconds gap);
@@ -119,6 +132,8 @@ class PtyHarness {
   // Every row between "|" edges, for failure messages.
   std::string Screen() const;
   CellColours Colours(int row, int column) const;
+  // Where the terminal's cursor stands, 1-based: {row, column}.
+  std::pair<int, int> Cursor() const;
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
@@ -126,6 +141,14 @@ class PtyHarness {
   bool CursorVisible() const { return modes_.cursorVisible; }
   bool AlternateScreen() const { return modes_.alternateScreen; }
   int AlternateScreenExits() const { return modes_.alternateScreenExits; }
+
+  // What the emulator sends around a paste, as the output read so far has
+  // set it up: the markers with bracketed paste on, nothing with it off.
+  std::string PasteStart() const;
+  std::string PasteEnd() const;
+  bool BracketedPaste() const { return !PasteStart().empty(); }
+  // Pastes `text` in one write, as the terminal would: marked or not.
+  void Paste(std::string_view text);
 
   // Forgets what the screen shows, as if another program had drawn over it.
   void ClearScreen();
@@ -168,7 +191,16 @@ class PtyHarness {
   const std::string& Output() const { return output_; }
   std::size_t BytesWritten() const { return output_.size(); }
 
+  // Where the emulator's own output goes: back to the program, or into
+  // `captured` while a test asks what it would send.
+  struct EmulatorOutput {
+    const int* master = nullptr;
+    bool capturing = false;
+    std::string captured;
+  };
+
  private:
+  std::string Captured(void (*emulatorAction)(VTerm*)) const;
   // Waits for output until `until` and feeds what comes to the screen.
   // Returns false when no output can come any more.
   bool Pump(Clock::time_point until);
@@ -189,6 +221,7 @@ class PtyHarness {
   TerminalModes modes_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  mutable EmulatorOutput emulatorOutput_{};
   std::string output_;
   // Bytes the program had read (its rchar) before the first Send since it was
   // last seen idle, and the bytes sent since. The kernel moves typed bytes to

@@ -25,20 +25,27 @@ namespace talven {
   }
   if (!pty.CursorVisible()) return ::testing::AssertionFailure() << "cursor left hidden";
   if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
+  if (pty.BracketedPaste()) return ::testing::AssertionFailure() << "bracketed paste left on";
   return ::testing::AssertionSuccess();
 }
 
 std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
+  const int top = (pty.rows() - kRows) / 2;
+  const int left = (pty.columns() - kColumns) / 2;
   for (int row = 1; row <= pty.rows(); ++row) {
     for (int column = 1; column <= pty.columns(); ++column) {
-      const bool inModel = row <= kRows && column <= kColumns;
-      const Cell cell = inModel ? model[CellIndex(row, column)] : Cell{};
+      const int modelRow = row - top;
+      const int modelColumn = column - left;
+      const bool inModel =
+          modelRow >= 1 && modelRow <= kRows && modelColumn >= 1 && modelColumn <= kColumns;
+      // Around the model: blanks on the model's black.
+      const Cell cell = inModel ? model[CellIndex(modelRow, modelColumn)] : Cell{};
       const std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
       const CellColours shown = pty.Colours(row, column);
       const bool sameText = pty.Text(row, column, 1) == text;
-      // Beyond the model only blankness counts, in whatever background.
-      const bool sameColours = !inModel || (shown.PcForeground() == cell.foreground &&
-                                            shown.PcBackground() == cell.background);
+      const bool sameColours = inModel ? shown.PcForeground() == cell.foreground &&
+                                             shown.PcBackground() == cell.background
+                                       : shown.PcBackground() == 0 && !shown.reverse;
       if (!sameText || !sameColours) {
         return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
                pty.Text(row, column, 1) + "| " + std::to_string(shown.PcForeground()) + "/" +

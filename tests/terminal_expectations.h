@@ -20,11 +20,12 @@ constexpr int ExitStatus(int code) {
 ::testing::AssertionResult EndsWith(PtyHarness& pty, int expectedStatus);
 
 // What every way out must leave behind: the modes as they were, the cursor
-// shown, the normal screen back.
+// shown, the normal screen back, bracketed paste off.
 ::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty);
 
-// The model's 80x25 cells, each with its text and PC colours, in the top
-// left corner of the terminal, and every cell beyond them blank.
+// The model's 80x25 cells, each with its text and PC colours, in the middle
+// of the terminal (the spare rows and columns split evenly, the odd one below
+// and to the right), and every cell around them blank on black.
 bool ShowsModel(const PtyHarness& pty, const ScreenModel& model);
 // The first cell that differs, for a failure message.
 std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model);

@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RepaintCase{"CtrlL", Event::kCtrlL, 25, 80},
                       RepaintCase{"CtrlLLarger", Event::kCtrlL, 30, 100},
                       RepaintCase{"SuspendSignal", Event::kSuspendSignal, 25, 80},
-                      RepaintCase{"SuspendSignalLarger", Event::kSuspendSignal, 30, 100}),
+                      RepaintCase{"SuspendSignalLarger", Event::kSuspendSignal, 30, 100},
+                      RepaintCase{"StartOneSpare", Event::kStart, 26, 81},
+                      RepaintCase{"GrowOneSpare", Event::kGrow, 26, 81},
+                      RepaintCase{"CtrlLOneSpare", Event::kCtrlL, 26, 81}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // While the terminal is too small the notice stays as it is, the keys count,

@@ -77,8 +77,17 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
   const CellColours indicator = pty.Colours(1, 48);  // "Decimal", light red on black
   const CellColours frame = pty.Colours(2, 40);      // yellow on blue
   switch (GetParam().colours) {
+    case ColourDepth::kFixed:
+      // The fixed entries nearest the PC palette, which themes leave alone.
+      EXPECT_EQ(indicator.foreground, 203);
+      EXPECT_EQ(indicator.background, 16);
+      EXPECT_EQ(frame.foreground, 227);
+      EXPECT_EQ(frame.background, 19);
+      EXPECT_FALSE(indicator.bold);
+      break;
     case ColourDepth::kSixteen:
       EXPECT_EQ(indicator.foreground, 9);
+      EXPECT_EQ(frame.background, 4);
       EXPECT_FALSE(indicator.bold);
       break;
     case ColourDepth::kEight:
@@ -90,6 +99,9 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
       EXPECT_FALSE(indicator.reverse);
       EXPECT_TRUE(frame.reverse);
       return;
+    case ColourDepth::kDirect:
+      ADD_FAILURE() << "no terminal of this table draws in direct colour";
+      return;
   }
   for (int row = 1; row <= 25; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
@@ -98,9 +110,10 @@ TEST_P(FaceTest, ShowsTheWholeFaceInItsColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaceTest,
-                         ::testing::Values(FaceCase{"xterm-256color", ColourDepth::kSixteen},
-                                           FaceCase{"tmux-256color", ColourDepth::kSixteen},
-                                           FaceCase{"xterm-kitty", ColourDepth::kSixteen},
+                         ::testing::Values(FaceCase{"xterm-256color", ColourDepth::kFixed},
+                                           FaceCase{"tmux-256color", ColourDepth::kFixed},
+                                           FaceCase{"xterm-kitty", ColourDepth::kFixed},
+                                           FaceCase{"xterm-16color", ColourDepth::kSixteen},
                                            FaceCase{"xterm", ColourDepth::kEight},
                                            FaceCase{"linux", ColourDepth::kEight},
                                            FaceCase{"putty", ColourDepth::kEight},
@@ -327,17 +340,65 @@ TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
   EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
 }
 
-TEST(SizeTest, LargerTerminalShowsTheFaceTopLeftAndBlankBeyond) {
+struct LargerCase {
+  const char* name;
+  int rows;
+  int columns;
+  int top;  // where the face's first row and column stand
+  int left;
+  friend void PrintTo(const LargerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LargerTerminalTest : public ::testing::TestWithParam<LargerCase> {};
+
+// The spare rows and columns split evenly, the odd one below and to the right;
+// every cell around the face blank on the face's black, and the cursor
+// resting at the end of the entry field.
+TEST_P(LargerTerminalTest, ShowsTheFaceInTheMiddleOnBlack) {
+  const LargerCase& c = GetParam();
+  PtyOptions options = TestOptions("xterm-256color");
+  options.rows = c.rows;
+  options.columns = c.columns;
+  PtyHarness pty(options);
+  std::vector<std::string> expected(static_cast<std::size_t>(c.top), std::string(c.columns, ' '));
+  for (const std::string& row : FaceRows()) {
+    expected.push_back(std::string(c.left, ' ') + row + std::string(c.columns - c.left - 80, ' '));
+  }
+  while (expected.size() < static_cast<std::size_t>(c.rows)) expected.emplace_back(c.columns, ' ');
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  for (int row = 1; row <= c.rows; ++row) {
+    for (int column = 1; column <= c.columns; ++column) {
+      const bool aroundTheFace =
+          row <= c.top || row > c.top + 25 || column <= c.left || column > c.left + 80;
+      if (!aroundTheFace) continue;
+      ASSERT_EQ(pty.Colours(row, column).PcBackground(), 0)
+          << "row " << row << " column " << column << " is not black";
+    }
+  }
+  EXPECT_EQ(pty.Colours(c.top + 2, c.left + 40).PcBackground(), 1) << "the face's blue";
+  EXPECT_EQ(pty.Cursor(), std::make_pair(c.top + 18, c.left + 63));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargerTerminalTest,
+                         ::testing::Values(LargerCase{"Columns100Rows30", 30, 100, 2, 10},
+                                           LargerCase{"Columns81Rows26", 26, 81, 0, 0},
+                                           LargerCase{"Columns83Rows28", 28, 83, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Grown from 80x25, the whole face moves to the middle and what was around it goes black.
+TEST(SizeTest, GrowingMovesTheFaceToTheMiddle) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
   pty.Resize(30, 100);
-  std::vector<std::string> expected;
-  for (const std::string& row : FaceRows()) expected.push_back(row + std::string(20, ' '));
-  for (int row = 26; row <= 30; ++row) expected.emplace_back(100, ' ');
-  // The emulator fills the new cells in the face's black; the repaint clears
-  // them to the terminal's own background.
-  ASSERT_TRUE(pty.WaitFor([&] { return pty.Colours(28, 90).PcBackground() == -1; }));
-  EXPECT_TRUE(pty.WaitForRows(1, expected));
+  std::vector<std::string> expected(2, std::string(100, ' '));
+  for (const std::string& row : FaceRows()) {
+    expected.push_back(std::string(10, ' ') + row + std::string(10, ' '));
+  }
+  while (expected.size() < 30) expected.emplace_back(100, ' ');
+  ASSERT_TRUE(pty.WaitForRows(1, expected));
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.Colours(1, 1).PcBackground() == 0; }));
+  EXPECT_EQ(pty.Colours(30, 100).PcBackground(), 0);
 }
 
 }  // namespace

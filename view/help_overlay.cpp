@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "console/keys.h"
 #include "view/layout.h"
 
 namespace talven {
@@ -40,7 +42,10 @@ void HelpOverlay(ConsoleSurface& console) {
   console.SetCursor(1, 1);
   console.SetColours(7, 0);
   for (std::string_view line : kHelpLines) console.WriteLine(line);
-  console.AwaitKey();  // the key itself is discarded
+  // The key that closes the help is discarded, unless it is the start of a
+  // paste: that closes the help as a key does and is then taken whole.
+  std::string key = console.AwaitKey();
+  if (IsPastedKey(key)) console.PutBackKey(std::move(key));
   console.SetCursor(1, 1);
   for (int i = 0; i < layout::kHelpRows; ++i) console.WriteLine(kBlank);
   // Not the colours found on entry: what the calculator writes next comes out yellow on blue.

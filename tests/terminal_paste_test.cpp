@@ -1,0 +1,222 @@
+// Bracketed paste end to end: the real program in a pseudo-terminal whose
+// emulator marks a paste as a terminal does, once the program has turned
+// that on. A pasted column is added up; nothing pasted is a command; the
+// mode is on while the program has the terminal and off whenever it gives
+// the terminal back.
+#include <signal.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/pty_harness.h"
+#include "tests/screen_harness.h"
+#include "tests/terminal_expectations.h"
+
+namespace talven {
+namespace {
+
+using std::chrono::milliseconds;
+
+PtyOptions Options(std::string_view term = "xterm-256color") {
+  PtyOptions options;
+  options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                         "TERM=" + std::string(term)};
+  return options;
+}
+
+// What the in-memory console shows once the keys (typed one at a time) are dealt with.
+ScreenModel ModelAfter(std::string_view keys) {
+  testing::ScreenHarness screen(keys);
+  return screen.backend().presented();
+}
+
+::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model) {
+  if (pty.WaitFor([&] { return ShowsModel(pty, model); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << FirstDifference(pty, model);
+}
+
+// --- A pasted column -----------------------------------------------------------
+
+struct ColumnCase {
+  const char* name;
+  const char* typedFirst;  // bytes typed before the paste
+  const char* pasted;
+  const char* sameAs;  // key notation: what the paste must come to
+  friend void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const ColumnCase kColumnCases[] = {
+    // LF, CR LF and CR line ends, leading blanks, a thousands comma, the
+    // minus sign U+2212, and a q, an H, Esc, Space and decimal a-f that
+    // would otherwise quit, switch the mode and clear the total.
+    {"Decimal", "",
+     "  12\n3,000.50\r\n\xe2\x88\x92"
+     "4\rQty abc 2\n\x1b H 1\r\n7",
+     "12+3000.50+-4+2+1+7"},
+    {"Hexadecimal", "h", "ff\r10\n  a0, Q\r\nqC", "h ff+10+a0+C"},
+};
+
+class PasteColumnTest : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(PasteColumnTest, EachLineIsAddedAndNothingIsACommand) {
+  const ColumnCase& c = GetParam();
+  PtyHarness pty(Options());
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); })) << "bracketed paste is off";
+  pty.Send(c.typedFirst);
+  pty.Paste(c.pasted);
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter(c.sameAs)));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PasteColumnTest, ::testing::ValuesIn(kColumnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every split of one paste across two reads, markers included: each paste
+// adds 5 and takes 1 away, and its q never quits.
+TEST(PasteSplitTest, MarkersSplitAtEveryByteAcrossReads) {
+  PtyOptions options = Options();
+  // Long enough that a loaded machine between the two writes never decides
+  // a cut-off marker by time.
+  options.environment.push_back("ESCDELAY=3000");
+  PtyHarness pty(options);
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
+  const std::string paste = pty.PasteStart() +
+                            "q 5\r\n\xe2\x88\x92"
+                            "1\r\n" +
+                            pty.PasteEnd();
+  std::string sameAs;
+  for (std::size_t at = 1; at < paste.size(); ++at) {
+    SCOPED_TRACE("split at byte " + std::to_string(at));
+    pty.Send(paste.substr(0, at));
+    ASSERT_TRUE(pty.WaitUntilIdle()) << "the first part was not read\n" << pty.Screen();
+    pty.Send(paste.substr(at));
+    sameAs += "5+-1+";
+    ASSERT_TRUE(EventuallyShows(pty, ModelAfter(sameAs)));
+  }
+}
+
+// --- The help, and a paste whose end never comes -------------------------------
+
+TEST(PasteHelpTest, PasteClosesTheHelpAndIsTakenWhole) {
+  PtyHarness pty(Options());
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  pty.Send("\x1bOP");
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("<F1>")));
+  pty.Paste("12\n3\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("<F1> x 12+3+")));
+}
+
+// The terminal went away mid-paste, or lost the end marker: a second after
+// the last byte the keyboard types keys again.
+TEST(PasteUnendedTest, KeysAreKeysAgainASecondAfterTheLastByte) {
+  PtyHarness pty(Options());
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  const auto sent = PtyHarness::Clock::now();
+  pty.Send(pty.PasteStart() + "12\r3");
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("12+3")));
+  ASSERT_TRUE(pty.WaitUntilIdleWithoutTimer()) << "the paste never ended";
+  EXPECT_GE(PtyHarness::Clock::now() - sent, milliseconds(1000)) << "ended before a second";
+  pty.Send("h");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12+3 h")));
+}
+
+// --- On while the program has the terminal, off whenever it gives it back ----
+
+struct TermCase {
+  const char* term;
+  bool bracketedPaste;
+  friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.term; }
+};
+
+class BracketedPasteTermTest : public ::testing::TestWithParam<TermCase> {};
+
+// From terminfo's BE and BD, or the known few whose entries lack them.
+TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
+  ASSERT_TRUE(TerminfoInstalled(GetParam().term)) << "no terminfo entry for " << GetParam().term;
+  PtyHarness pty(Options(GetParam().term));
+  ASSERT_TRUE(pty.WaitForText(2, 40, "╔"));
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  EXPECT_EQ(pty.BracketedPaste(), GetParam().bracketedPaste);
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, BracketedPasteTermTest,
+    ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
+                      TermCase{"xterm-kitty", true}, TermCase{"rxvt-unicode-256color", true},
+                      TermCase{"screen-256color", false}, TermCase{"linux", false}),
+    [](const auto& info) {
+      std::string name = info.param.term;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+
+// The suspend key: off before the job stops, on again once it is back (fg).
+TEST(BracketedPasteTest, OffWhileSuspendedAndOnAgainAfterFg) {
+  PtyOptions options = Options();
+  options.asShellJob = true;
+  PtyHarness pty(options);
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  const std::size_t before = pty.Output().size();
+  pty.Send("\x1a");
+  ASSERT_TRUE(
+      pty.WaitFor([&] { return pty.AlternateScreenExits() == 1 && pty.AlternateScreen(); }));
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  const std::string output = pty.Output().substr(before);
+  const std::size_t off = output.find(kPasteOff);
+  const std::size_t stopped = output.find(kStoppedNotice);
+  const std::size_t on = output.rfind(kPasteOn);
+  ASSERT_NE(stopped, std::string::npos) << "the job never stopped";
+  EXPECT_LT(off, stopped);
+  EXPECT_NE(on, std::string::npos);
+  EXPECT_LT(stopped, on);
+  EXPECT_TRUE(pty.BracketedPaste());
+  pty.Paste("4\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("4+")));
+}
+
+// Stopped from outside, the shell meanwhile turns it off for its own line
+// editing; continuing turns it on again.
+TEST(BracketedPasteTest, OnAgainAfterAStopFromOutside) {
+  PtyHarness pty(Options());
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  pty.Kill(SIGSTOP);
+  ASSERT_TRUE(pty.WaitUntilStopped());
+  pty.WriteFromOutside(kPasteOff);
+  ASSERT_FALSE(pty.BracketedPaste());
+  pty.Kill(SIGCONT);
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
+}
+
+// A terminating signal and a crash give it back off (as every other end
+// does: LeftTerminalAsFound checks it throughout).
+TEST(BracketedPasteTest, OffAfterASignalAndACrash) {
+  for (const int signal : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    PtyHarness pty(Options());
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
+    pty.Kill(signal);
+    ASSERT_TRUE(pty.WaitForExit().has_value());
+    EXPECT_FALSE(pty.BracketedPaste());
+    EXPECT_TRUE(LeftTerminalAsFound(pty));
+  }
+}
+
+}  // namespace
+}  // namespace talven
