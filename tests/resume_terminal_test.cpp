@@ -26,8 +26,7 @@ namespace {
 using testing::FileText;
 using testing::ScratchDirectory;
 
-const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                               "LC_ALL=C.UTF-8", "TERM=xterm-256color"};
+const std::vector<std::string> kEnvironment = TestEnvironment();
 
 PtyOptions Calculator(std::vector<std::string> arguments) {
   PtyOptions options;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "tests/screen_harness.h"
 
 namespace talven {
 
@@ -74,6 +75,16 @@ std::string AsLineDrawing(std::string_view text) {
     }
   }
   return out;
+}
+
+::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model) {
+  if (pty.WaitFor([&] { return ShowsModel(pty, model); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << FirstDifference(pty, model);
+}
+
+ScreenModel ModelAfter(std::string_view keys) {
+  testing::ScreenHarness screen(keys);
+  return screen.backend().presented();
 }
 
 }  // namespace talven

@@ -29,6 +29,10 @@ constexpr int ExitStatus(int code) {
 bool ShowsModel(const PtyHarness& pty, const ScreenModel& model);
 // The first cell that differs, for a failure message.
 std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model);
+// Waits until the terminal shows `model`, or says where it differs.
+::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model);
+// What the in-memory console shows once the keys (typed one at a time) are dealt with.
+ScreenModel ModelAfter(std::string_view keys);
 
 // Without a UTF-8 locale the frame comes from the line-drawing set: single
 // lines for the double ones, cell for cell where the Unicode frame would be.

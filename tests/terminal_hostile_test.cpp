@@ -32,7 +32,7 @@ using testing::FileText;
 using testing::ScratchDirectory;
 
 std::vector<std::string> Environment(std::string_view term = "xterm-256color") {
-  return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=" + std::string(term)};
+  return TestEnvironment(term);
 }
 
 PtyOptions Options(std::vector<std::string> arguments = {}) {

@@ -23,21 +23,7 @@ namespace {
 using std::chrono::milliseconds;
 
 PtyOptions Options(std::string_view term = "xterm-256color") {
-  PtyOptions options;
-  options.environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                         "TERM=" + std::string(term)};
-  return options;
-}
-
-// What the in-memory console shows once the keys (typed one at a time) are dealt with.
-ScreenModel ModelAfter(std::string_view keys) {
-  testing::ScreenHarness screen(keys);
-  return screen.backend().presented();
-}
-
-::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model) {
-  if (pty.WaitFor([&] { return ShowsModel(pty, model); })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << FirstDifference(pty, model);
+  return TestOptions(term);
 }
 
 // --- A pasted column -----------------------------------------------------------

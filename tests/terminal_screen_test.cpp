@@ -29,17 +29,6 @@ PtyOptions Options(int rows = 25, int columns = 80) {
   return options;
 }
 
-// What the in-memory console shows once the keys (typed one at a time) are dealt with.
-ScreenModel ModelAfter(std::string_view keys) {
-  testing::ScreenHarness screen(keys);
-  return screen.backend().presented();
-}
-
-::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model) {
-  if (pty.WaitFor([&] { return ShowsModel(pty, model); })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << FirstDifference(pty, model);
-}
-
 // Output of other programs in three places, in colours and attributes of its
 // own: the top left, the middle, the bottom right of the terminal.
 std::string OutsideWrites(int rows, int columns) {
