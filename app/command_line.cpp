@@ -97,6 +97,7 @@ const char* UsageText() {
          "= or Enter totals; Space sets the total to 0; H switches between decimal\n"
          "and hexadecimal; F1 lists the keys; Q or Esc quits. Ctrl+L paints the\n"
          "screen again; Ctrl+Z suspends.\n"
+         "Paste a column of figures and each line is added.\n"
          "\n"
          "See talven(1).\n";
 }

@@ -28,6 +28,7 @@
 
 #include "calc/fault.h"
 #include "calc/parse_entry.h"
+#include "console/keys.h"
 #include "terminal/key_decoder.h"
 #include "view/number_format.h"
 
@@ -289,8 +290,12 @@ void CheckKey(const std::string& key, std::string_view input) {
   if (key.size() == 1) {
     Check(key[0] != '\0', "a lone 0 key", input);
     Check(static_cast<unsigned char>(key[0]) < 0x80, "a non-ASCII one-character key", input);
+  } else if (IsPastedKey(key)) {
+    const char pasted = key[1];
+    Check(pasted == kPastedLineBreak || (pasted >= 0x20 && pasted <= 0x7E),
+          "a pasted character that is neither printable nor a line break", input);
   } else {
-    Check(key[0] == '\0', "a two-character key that does not start with 0", input);
+    Check(key[0] == '\0', "a two-character key that is neither extended nor pasted", input);
   }
 }
 

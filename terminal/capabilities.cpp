@@ -192,8 +192,10 @@ TerminalCapabilities ReadCapabilities() {
   c.setBackground = StringCapability("setab");
   c.originalColours = StringCapability("op");
   c.colours = Number("colors");
-  // A flag in most direct-colour entries, a number or a string in some.
-  c.directColour = Flag("RGB") || Number("RGB") > 0 || !StringCapability("RGB").empty();
+  // Only direct-colour entries count more than 256 colours. RGB is a flag in
+  // most of them, a number or a string in some.
+  c.directColour =
+      c.colours > 256 && (Flag("RGB") || Number("RGB") > 0 || !StringCapability("RGB").empty());
   c.enterFullScreen = StringCapability("smcup");
   c.exitFullScreen = StringCapability("rmcup");
   c.hideCursor = StringCapability("civis");

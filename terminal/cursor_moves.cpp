@@ -20,18 +20,18 @@ CursorMoves::CursorMoves(const TerminalCapabilities& capabilities)
       downStep_(Expand(capabilities.downStep)),
       upStep_(Expand(capabilities.upStep)),
       carriageReturn_(Expand(capabilities.carriageReturn)),
-      shortestAddress_(Expand(capabilities.cursorAddress, 0, 0).size()) {
-  for (auto* cache :
-       {&columnMoves_, &rowMoves_, &rightMoves_, &leftMoves_, &upMoves_, &downMoves_, &erases_}) {
-    cache->resize(kMostKept);
-  }
-}
+      shortestAddress_(Expand(capabilities.cursorAddress, 0, 0).size()) {}
 
+// The caches grow as far as the moves asked for: made whole at once they were
+// 7000 strings, the largest single cost of starting up.
 const std::string& CursorMoves::Cached(std::vector<std::string>& cache,
                                        const std::string& capability, int value) {
   static const std::string kNone;
   if (value < 0 || value >= kMostKept) return kNone;
-  std::string& entry = cache[value];
+  if (static_cast<std::size_t>(value) >= cache.size()) {
+    cache.resize(static_cast<std::size_t>(value) + 1);
+  }
+  std::string& entry = cache[static_cast<std::size_t>(value)];
   if (entry.empty()) entry = Expand(capability, value);
   return entry;
 }

@@ -4,8 +4,11 @@
 // by one unit in the last place, and rarely does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "tests/number_cases.h"
@@ -77,6 +80,64 @@ TEST(X87EntryComparisonTest, ReadsBitForBit) {
     }
   }
   EXPECT_EQ(mismatches, 0) << "of " << kEntries;
+}
+
+// The figures of everyday sums, whose results are mostly exact (and where
+// they are, no MPFR is used): whole numbers, money, quarters, chained
+// totals, and the entries that type them. Bit for bit as on the x87.
+TEST(X87EverydayComparisonTest, WholeNumbersAndDecimalsBitForBit) {
+  std::mt19937_64 random(20250116);
+  auto figure = [&random]() -> double {
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_int_distribution<long long> whole(0, 999'999'999);
+    std::uniform_int_distribution<int> small(0, 9999);
+    const double sign = random() % 4 == 0 ? -1.0 : 1.0;
+    switch (kind(random)) {
+      case 0:
+        return sign * static_cast<double>(whole(random));
+      case 1:
+        return sign * small(random) / 100.0;  // money, mostly inexact in binary
+      case 2:
+        return sign * small(random) / 4.0;  // quarters, exact
+      case 3:
+        return sign * static_cast<double>(small(random) % 10);
+      default:
+        return sign * static_cast<double>(whole(random)) * 1024.0;
+    }
+  };
+  int mismatches = 0;
+  double total = 0;
+  for (int i = 0; i < kEntries / 5; ++i) {
+    const char op = "+-*/"[i % 4];
+    const double a = i % 3 == 0 ? total : figure();
+    double b = figure();
+    if (op == '/' && b == 0) b = 1;
+    const Outcome expected = X87OperatorOutcome(op, a, b);
+    const Outcome actual = OperatorOutcome(op, a, b);
+    if (expected.kind == Outcome::Kind::kValue) std::memcpy(&total, &expected.bits, sizeof total);
+    if (!std::isfinite(total) || std::fabs(total) > 1e30) total = 0;
+    if (actual == expected) continue;
+    if (++mismatches <= kShownMismatches) {
+      ADD_FAILURE() << BitsText(a) << " " << op << " " << BitsText(b) << " (" << a << " " << op
+                    << " " << b << "): " << actual.Text() << ", x87 " << expected.Text();
+    }
+  }
+  std::uniform_int_distribution<int> places(0, 4);
+  std::uniform_int_distribution<long long> digits(0, 99'999'999'999LL);
+  for (int i = 0; i < kEntries / 5; ++i) {
+    std::string text = std::to_string(digits(random));
+    const int point = places(random);
+    if (point > 0 && static_cast<int>(text.size()) > point) {
+      text.insert(text.size() - static_cast<std::size_t>(point), ".");
+    }
+    const Outcome expected = X87EntryOutcome(text);
+    const Outcome actual = EntryOutcome(text);
+    if (actual == expected) continue;
+    if (++mismatches <= kShownMismatches) {
+      ADD_FAILURE() << "\"" << text << "\": " << actual.Text() << ", x87 " << expected.Text();
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // One unit in the last place apart: neighbouring bit patterns of the same sign, or the largest

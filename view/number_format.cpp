@@ -1,8 +1,12 @@
 #include "view/number_format.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include <gmp.h>
 
@@ -101,6 +105,79 @@ void AppendDigits(std::string& text, std::uint64_t value) {
   while (length > 0) text += buffer[--length];
 }
 
+#if defined(__SIZEOF_INT128__)
+// The same steps in 128-bit integers, where every value they take fits, as
+// for every total from about 10^-10 to 10^25: none of GMP's code, which
+// between two keys is mostly out of the processor's caches (some 15 us a
+// total, against under one for these).
+__extension__ using Wide = unsigned __int128;
+
+bool Multiply(Wide& value, Wide by) {
+  return !__builtin_mul_overflow(value, by, &value);
+}
+
+bool ShiftLeft(Wide& value, int places) {
+  if (places == 0 || value == 0) return true;
+  if (places >= 128 || (value >> (128 - places)) != 0) return false;
+  value <<= places;
+  return true;
+}
+
+bool Power(Wide base, int exponent, Wide& power) {
+  power = 1;
+  for (int i = 0; i < exponent; ++i) {
+    if (!Multiply(power, base)) return false;
+  }
+  return true;
+}
+
+// RoundToDigits where nothing outgrows 128 bits; nothing when something would.
+std::optional<Rounded> RoundToDigitsNarrowly(double m, int e, int k, int count) {
+  Wide lowest = 0;
+  Wide beyond = 0;
+  if (!Power(10, count - 1, lowest) || !Power(10, count, beyond)) return std::nullopt;
+  for (;;) {
+    const int s = count - k;
+    Wide numerator = static_cast<std::uint64_t>(m);  // exact: a whole number below 2^53
+    Wide divisor = 1;
+    Wide power = 0;
+    if (!Power(5, std::abs(s), power)) return std::nullopt;
+    if (!Multiply(s >= 0 ? numerator : divisor, power)) return std::nullopt;
+    const int binary = e + s;
+    if (!ShiftLeft(binary >= 0 ? numerator : divisor, std::abs(binary))) return std::nullopt;
+    Wide quotient = numerator / divisor;
+    Wide remainder = numerator - quotient * divisor;
+    if (quotient >= beyond) {
+      ++k;
+      continue;
+    }
+    if (quotient < lowest) {
+      --k;
+      continue;
+    }
+    remainder = divisor - remainder;
+    if (!ShiftLeft(remainder, 64)) return std::nullopt;
+    if (!Multiply(divisor, Wide{922} * 10'000'000'000'000'000ull)) return std::nullopt;
+    if (remainder <= divisor) ++quotient;
+    if (quotient == beyond) {
+      quotient = lowest;
+      ++k;
+    }
+    Rounded rounded{{}, k};
+    AppendDigits(rounded.digits, static_cast<std::uint64_t>(quotient));
+    return rounded;
+  }
+}
+#endif
+
+// 128-bit integers where they suffice, GMP's otherwise: the same digits either way.
+Rounded RoundToDigitsQuickly(double m, int e, int k, int count) {
+#if defined(__SIZEOF_INT128__)
+  if (auto rounded = RoundToDigitsNarrowly(m, e, k, count)) return *std::move(rounded);
+#endif
+  return RoundToDigits(m, e, k, count);
+}
+
 // Fixed form up to 16 places either side of the point, the "D" exponent form beyond.
 void AppendForm(std::string& text, const Rounded& rounded) {
   std::string digits = rounded.digits;
@@ -140,19 +217,32 @@ std::string FormatDecimal(double x) {
   if (x == 0) return " 0";  // negative zero too
   const char sign = x < 0 ? '-' : ' ';
   const double magnitude = std::fabs(x);
-  int binaryExponent = 0;
-  const double fraction = std::frexp(magnitude, &binaryExponent);
-  const double m = std::ldexp(fraction, 53);
-  const int e = binaryExponent - 53;
-  const int k = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  // |x| = m * 2^e with m a whole number below 2^53, straight from the bits (no libm: see
+  // arithmetic.cpp), and 2^(binaryExponent - 1) <= |x| < 2^binaryExponent.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int e = -1074;  // a subnormal
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    e = biased - 1075;
+  }
+  const double m = static_cast<double>(significand);
+  const int binaryExponent = e + std::bit_width(significand);
+  // magnitude lies in [2^(binaryExponent - 1), 2^binaryExponent): its decimal exponent from the
+  // lower end is good to within one, which is all RoundToDigits needs (and no libm logarithm
+  // has to be brought into the caches for it).
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  const int k = static_cast<int>(std::floor((binaryExponent - 1) * kLog10Of2)) + 1;
 
   std::string text(1, sign);
-  AppendForm(text, RoundToDigits(m, e, k, 16));
+  AppendForm(text, RoundToDigitsQuickly(m, e, k, 16));
   if (text.size() > kFieldWidth) {
     // Sixteen digits and a three-digit exponent would lose the exponent's last digit on the
     // result line: one digit fewer keeps the exponent whole.
     text.resize(1);
-    AppendForm(text, RoundToDigits(m, e, k, 15));
+    AppendForm(text, RoundToDigitsQuickly(m, e, k, 15));
   }
   return text;
 }
@@ -162,7 +252,9 @@ std::string FormatHex(double x) {
   if (!(x >= -2147483648.5 && x < 2147483647.5)) throw Fault(FaultKind::kOverflow);
   double whole = std::trunc(x);
   const double rest = std::fabs(x - whole);  // exact
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0)) whole += std::copysign(1.0, x);
+  if (rest > 0.5 || (rest == 0.5 && static_cast<std::int64_t>(whole) % 2 != 0)) {
+    whole += std::copysign(1.0, x);
+  }
   auto pattern = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
 
   char buffer[8];
