@@ -12,7 +12,8 @@ std::optional<char> PastedKeyAction(char pasted, bool hexMode, bool figureWaitin
     return std::nullopt;
   }
   if (MatchKey(std::string_view(&pasted, 1), hexMode) == KeyRow::kEntry) return pasted;
-  // Not Enter: a line break is the only way a paste totals a line.
+  // The operator keys without Enter: what a paste ends a line with is a line
+  // break, which adds, not a total.
   constexpr std::string_view kOperators = "+-*/^=";
   if (pasted != '\0' && kOperators.find(pasted) != std::string_view::npos) return pasted;
   return std::nullopt;
