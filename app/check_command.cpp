@@ -1,44 +1,18 @@
 #include "app/check_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "tape/tape_file.h"
 #include "tape/tape_replay.h"
 #include "terminal/quoting.h"
 
 namespace talven {
-namespace {
-
-bool ReadFile(const std::string& path, std::string& text, int& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    error = got < 0 ? errno : 0;
-    close(fd);
-    return got == 0;
-  }
-}
-
-}  // namespace
 
 int RunCheck(const std::string& path) {
   std::string text;
-  int error = 0;
-  if (!ReadFile(path, text, error)) {
+  if (const int error = ReadTapeText(path, text); error != 0) {
     std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(path).c_str(), std::strerror(error));
     return 2;
   }

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,6 +173,23 @@ bool StartedUp(Kind kind, const PtySession& session, const Answer& answer,
 }
 
 // Starts the program and waits for its first complete screen.
+// When a burst of `sent` bytes has been answered whole: TALVEN shows `end`,
+// the echo has echoed every byte, the ncurses floor has counted them.
+std::function<bool(const Answer&)> AnsweredAll(const Program& program, const PtySession& session,
+                                               const ScreenModel& end, std::size_t sent) {
+  return [&program, &session, &end, sent](const Answer& answer) {
+    switch (program.kind) {
+      case Kind::kTalven:
+        return ShowsModel(session, end);
+      case Kind::kEcho:
+        return answer.bytes >= sent;
+      case Kind::kNcurses:
+        return ShowsCount(session, sent);
+    }
+    return false;
+  };
+}
+
 std::unique_ptr<PtySession> Start(const Program& program, const ScreenModel& face, Answer& answer) {
   auto session = std::make_unique<PtySession>(program.path, Environment(), program.arguments);
   answer =
@@ -315,17 +333,7 @@ void MeasurePaste(const Program& program, const std::vector<std::string>& paste,
   }
   std::string bytes;
   for (const auto& key : paste) bytes += key;
-  auto done = [&](const Answer& answer) {
-    switch (program.kind) {
-      case Kind::kTalven:
-        return ShowsModel(*session, end);
-      case Kind::kEcho:
-        return answer.bytes >= bytes.size();
-      case Kind::kNcurses:
-        return ShowsCount(*session, bytes.size());
-    }
-    return false;
-  };
+  const auto done = AnsweredAll(program, *session, end, bytes.size());
   const auto typed = session->Send(bytes);
   const Answer answer = session->Await(done, kPasteQuiet, kPasteWithin);
   out.pasteComplete = answer.done;
@@ -370,17 +378,7 @@ void MeasureBurst(const Program& program, const std::string& bytes, const Screen
     ++out.failures;
     return;
   }
-  auto done = [&](const Answer& answer) {
-    switch (program.kind) {
-      case Kind::kTalven:
-        return ShowsModel(*session, end);
-      case Kind::kEcho:
-        return answer.bytes >= bytes.size();
-      case Kind::kNcurses:
-        return ShowsCount(*session, bytes.size());
-    }
-    return false;
-  };
+  const auto done = AnsweredAll(program, *session, end, bytes.size());
   const auto typed = session->Send(bytes);
   const Answer answer = session->Await(done, kPasteQuiet, kPasteWithin);
   if (!answer.done) {

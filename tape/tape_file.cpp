@@ -45,7 +45,8 @@ bool SameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-bool ReadAll(int fd, std::string& text, std::string& reason) {
+// The rest of `fd` into `text`: 0, or the errno of the read that failed.
+int ReadAll(int fd, std::string& text) {
   text.clear();
   char buffer[64 * 1024];
   for (;;) {
@@ -54,11 +55,15 @@ bool ReadAll(int fd, std::string& text, std::string& reason) {
       text.append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    if (got == 0) return true;
-    if (errno == EINTR) continue;
-    reason = std::strerror(errno);
-    return false;
+    if (got == 0) return 0;
+    if (errno != EINTR) return errno;
   }
+}
+
+bool ReadAll(int fd, std::string& text, std::string& reason) {
+  const int error = ReadAll(fd, text);
+  if (error != 0) reason = std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace
@@ -130,6 +135,14 @@ bool TapeFile::WaitForRoom() {
   if (roomWait_) return roomWait_(fd_);
   pollfd room{fd_, POLLOUT, 0};
   return poll(&room, 1, -1) >= 0 || errno == EINTR;
+}
+
+int ReadTapeText(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  const int error = ReadAll(fd, text);
+  close(fd);
+  return error;
 }
 
 bool TapeFile::EndsInLineBreak() const {

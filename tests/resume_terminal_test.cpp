@@ -23,6 +23,7 @@
 namespace talven {
 namespace {
 
+using testing::Body;
 using testing::FileText;
 using testing::ScratchDirectory;
 
@@ -47,22 +48,6 @@ ScreenModel ScreenAfter(const std::vector<std::string>& keys) {
   screen.backend().TypeEach(keys);
   EXPECT_FALSE(screen.Run());
   return screen.backend().presented();
-}
-
-::testing::AssertionResult Shows(PtyHarness& pty, const ScreenModel& model) {
-  if (pty.WaitFor([&] { return ShowsModel(pty, model); })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << FirstDifference(pty, model);
-}
-
-// The file's lines without headers and fault lines.
-std::string Body(const std::string& file) {
-  std::string body;
-  for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    const std::string line = file.substr(start, end - start + 1);
-    if (!line.starts_with("#") && !line.starts_with("!")) body += line;
-  }
-  return body;
 }
 
 enum class End { kQuit, kKill, kFault };
@@ -92,7 +77,7 @@ TEST_P(ResumeRoundTripTest, ResumedScreenIsTheOneLeftAndGoesOnAsOneSession) {
   {
     PtyHarness first(Calculator({"--tape=" + path}));
     first.Send(Typed(keys));
-    ASSERT_TRUE(Shows(first, atEnd));
+    ASSERT_TRUE(EventuallyShows(first, atEnd));
     switch (GetParam().end) {
       case End::kQuit:
         first.Send("q");
@@ -112,9 +97,9 @@ TEST_P(ResumeRoundTripTest, ResumedScreenIsTheOneLeftAndGoesOnAsOneSession) {
   }
 
   PtyHarness resumed(Calculator({"--tape=" + path, "--resume"}));
-  ASSERT_TRUE(Shows(resumed, atEnd));
+  ASSERT_TRUE(EventuallyShows(resumed, atEnd));
   resumed.Send(Typed(more));
-  ASSERT_TRUE(Shows(resumed, ScreenAfter(whole)));
+  ASSERT_TRUE(EventuallyShows(resumed, ScreenAfter(whole)));
   resumed.Send("q");
   ASSERT_TRUE(EndsWith(resumed, ExitStatus(0)));
   EXPECT_TRUE(LeftTerminalAsFound(resumed));
@@ -146,7 +131,7 @@ TEST(ResumeTerminalTest, NewFileStartsAfresh) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   PtyHarness pty(Calculator({"-t", path, "-r"}));
-  ASSERT_TRUE(Shows(pty, ScreenAfter({})));
+  ASSERT_TRUE(EventuallyShows(pty, ScreenAfter({})));
   pty.Send("2+q");
   ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
   EXPECT_TRUE(testing::IsTapeSession(FileText(path),

@@ -17,6 +17,7 @@
 #include "tests/key_notation.h"
 #include "tests/scratch_directory.h"
 #include "tests/screen_harness.h"
+#include "tests/tape_session.h"
 
 namespace talven::testing {
 namespace {
@@ -34,18 +35,6 @@ using Keys = std::vector<std::string>;
            << b.numberTyped << ", entry |" << a.entryText << "| / |" << b.entryText << "|";
   }
   return ::testing::AssertionSuccess();
-}
-
-// The file's lines without the headers and fault lines that end and begin
-// sessions: what one session without a break would have written.
-std::string Body(const std::string& file) {
-  std::string body;
-  for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    const std::string line = file.substr(start, end - start + 1);
-    if (!line.starts_with("#") && !line.starts_with("!")) body += line;
-  }
-  return body;
 }
 
 // Every cell and colour; the two screens side by side where they differ.

@@ -8,6 +8,18 @@
 
 namespace talven::testing {
 
+// The file's lines without the headers and fault lines that end and begin
+// sessions: what one session without a break would have written.
+inline std::string Body(const std::string& file) {
+  std::string body;
+  for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = file.substr(start, end - start + 1);
+    if (!line.starts_with("#") && !line.starts_with("!")) body += line;
+  }
+  return body;
+}
+
 // Every operator, "=" and Enter, a line after a total with nothing typed,
 // Space, H with hexadecimal entries, an entry longer than the display, and
 // an entry typed and taken back after a total. Only one-character keys, so
