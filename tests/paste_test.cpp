@@ -3,6 +3,7 @@
 // screen and in the tape file, or nothing; a paste is never a command.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tape/tape_file.h"
@@ -36,6 +37,7 @@ struct PasteCase {
   const char* typedFirst;  // key notation, typed before the paste
   const char* pasted;      // "\n" a line break
   const char* sameAs;      // key notation: the keys that must have the same effect
+  friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PasteCase kPasteCases[] = {

@@ -145,6 +145,7 @@ struct WaitingCase {
   const char* bytes;  // the same keys as the terminal sends them
   const char* after;  // keys that show the state went on untouched
   const char* afterBytes;
+  friend void PrintTo(const WaitingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const WaitingCase kWaitingCases[] = {
@@ -209,6 +210,7 @@ struct SuspendCharacterCase {
   cc_t suspendCharacter;
   const char* key;
   bool suspends;
+  friend void PrintTo(const SuspendCharacterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SuspendCharacterTest : public ::testing::TestWithParam<SuspendCharacterCase> {};
@@ -251,6 +253,7 @@ struct TypeAheadCase {
   const char* first;  // keys dealt with before the burst
   const char* burst;  // ends the program, then more keys and a command
   const char* shown;  // what row 1 shows once the first keys are dealt with
+  friend void PrintTo(const TypeAheadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TypeAheadTest : public ::testing::TestWithParam<TypeAheadCase> {};
@@ -313,6 +316,7 @@ struct UnsizedCase {
   const char* name;
   std::vector<std::string> environment;
   bool fits;  // LINES and COLUMNS, or terminfo's 24 lines
+  friend void PrintTo(const UnsizedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnsizedTerminalTest : public ::testing::TestWithParam<UnsizedCase> {};
