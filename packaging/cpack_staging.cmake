@@ -20,11 +20,14 @@ foreach(file ${CPACK_TALVEN_MANDIR}/man1/talven.1 ${CPACK_TALVEN_DOCDIR}/changel
   execute_process(COMMAND "${GZIP_EXECUTABLE}" -9nf "${root}/${file}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-# Lintian's overrides for the package, where Debian's helpers put them.
-set(overrides "${root}/share/lintian/overrides")
-file(MAKE_DIRECTORY "${overrides}")
-file(COPY_FILE "${CPACK_TALVEN_LINTIAN_OVERRIDES}" "${overrides}/talven")
-file(CHMOD "${overrides}/talven" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Lintian's overrides for the package, where Debian's helpers put them, when
+# there are any: an override that silences nothing is itself a lintian tag.
+if(EXISTS "${CPACK_TALVEN_LINTIAN_OVERRIDES}")
+  set(overrides "${root}/share/lintian/overrides")
+  file(MAKE_DIRECTORY "${overrides}")
+  file(COPY_FILE "${CPACK_TALVEN_LINTIAN_OVERRIDES}" "${overrides}/talven")
+  file(CHMOD "${overrides}/talven" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 
 # Every directory 755, as dh_fixperms leaves them: the directories that cpack
 # and this script make follow the umask.
