@@ -173,6 +173,9 @@ TEST(BlockedTapeTest, TerminatingSignalEndsTheProgramAndTellsWhatWasNotSaved) {
   for (int i = 0; i < 400; ++i) keys += "1+";
   pty.Send(keys);
   ASSERT_TRUE(pty.WaitUntil([&] { return fifo.Full(); }));
+  // Full, the pipe may still have taken the last line: the signal must come
+  // once the program sleeps waiting for room, or no write has failed.
+  ASSERT_TRUE(pty.WaitUntilIdle());
   pty.Kill(SIGTERM);
   EXPECT_TRUE(DiedBy(pty.WaitForExit(milliseconds(1000)), SIGTERM));
   EXPECT_TRUE(LeftTerminalAsFound(pty));
