@@ -3,20 +3,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "tape/tape_file.h"
+#include "tape/tape_reader.h"
 #include "tape/tape_replay.h"
 #include "terminal/quoting.h"
 
 namespace talven {
 
+namespace {
+
+int CannotRead(const std::string& path, int error) {
+  std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(path).c_str(), std::strerror(error));
+  return 2;
+}
+
+}  // namespace
+
 int RunCheck(const std::string& path) {
   std::string text;
-  if (const int error = ReadTapeText(path, text); error != 0) {
-    std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(path).c_str(), std::strerror(error));
-    return 2;
+  TapeCheck check;
+  // A tape too large to hold (an endless stream of tape lines) is one that
+  // cannot be read, told as such rather than ending the program.
+  try {
+    if (const int error = ReadTapeText(path, text); error != 0) return CannotRead(path, error);
+    check = CheckTape(text);
+  } catch (const std::bad_alloc&) {
+    return CannotRead(path, ENOMEM);
   }
-  const TapeCheck check = CheckTape(text);
   if (std::fwrite(check.corrected.data(), 1, check.corrected.size(), stdout) !=
           check.corrected.size() ||
       std::fflush(stdout) != 0) {

@@ -137,14 +137,6 @@ bool TapeFile::WaitForRoom() {
   return poll(&room, 1, -1) >= 0 || errno == EINTR;
 }
 
-int ReadTapeText(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
-  const int error = ReadAll(fd, text);
-  close(fd);
-  return error;
-}
-
 bool TapeFile::EndsInLineBreak() const {
   struct stat status {};
   if (fstat(readFd_, &status) != 0 || status.st_size == 0) return true;

@@ -71,10 +71,6 @@ class TapeFile {
   RoomWait roomWait_;
 };
 
-// The whole text of the tape file at `path`, for reading it back: 0, or the
-// errno of what failed.
-int ReadTapeText(const std::string& path, std::string& text);
-
 // Whether `tape` is there and recording: callers skip making records otherwise.
 inline bool Recording(const TapeFile* tape) {
   return tape != nullptr && tape->recording();

@@ -1,6 +1,10 @@
 #include "tape/tape_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include "tape/tape_record.h"
@@ -43,6 +47,7 @@ std::optional<TapeLine> ParseHeader(std::string_view text) {
 }  // namespace
 
 std::optional<TapeLine> ParseTapeLine(std::string_view text) {
+  if (text.size() > kLongestTapeLine) return std::nullopt;
   if (!text.empty() && text.front() == '#') return ParseHeader(text);
   TapeLine line;
   if (!text.empty()) {
@@ -101,6 +106,36 @@ bool TapeLines::Next(std::string_view& line) {
   }
   ++number_;
   return true;
+}
+
+int ReadTapeText(const std::string& path, std::string& text) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  text.clear();
+  std::size_t lineStart = 0;  // of the line not yet looked at
+  int error = 0;
+  char buffer[64 * 1024];
+  for (bool reading = true; reading;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; reading && (end = text.find('\n', lineStart)) != std::string::npos;) {
+      if (ParseTapeLine(std::string_view(text).substr(lineStart, end - lineStart))) {
+        lineStart = end + 1;
+      } else {
+        text.resize(end + 1);  // what follows is not read: the check ends here
+        reading = false;
+      }
+    }
+    if (text.size() - lineStart > kLongestTapeLine) reading = false;
+  }
+  if (!standardInput) close(fd);
+  return error;
 }
 
 }  // namespace talven

@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "calc/key_rules.h"
 
 namespace talven {
 
@@ -23,9 +26,18 @@ struct TapeLine {
   char key = 0;             // kPending: the operator key that waits, '\r' for Enter
 };
 
+// No line the calculator writes is longer: the line of the longest entry.
+inline constexpr std::size_t kLongestTapeLine = 2 + kMaxEntryLength;
+
 // What the line `text` (without its line break) records; nothing when it is
 // not a tape line. The views point into `text`.
 std::optional<TapeLine> ParseTapeLine(std::string_view text);
+
+// The text of the tape file at `path` ("-": standard input) for checking it:
+// 0, or the errno of what failed. Reading stops after the first line that is
+// not a tape line, or once a line is longer than any tape line, so that a
+// stream without end or a file of another kind is told at once.
+int ReadTapeText(const std::string& path, std::string& text);
 
 // The lines of a whole file in turn, numbered from 1. The last line counts
 // whether or not a line break ends it.

@@ -260,6 +260,48 @@ TEST(CheckCommandTest, FileThatIsNoTapeOrCannotBeReadEndsWithStatusTwo) {
   EXPECT_EQ(full.standardError, "talven: write error: No space left on device\n");
 }
 
+// In a pipe, "-" is standard input.
+TEST(CheckCommandTest, DashReadsStandardInput) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  const std::string tape =
+      "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 12\n+ 3\nT                     15\n";
+  std::ofstream(path) << tape;
+  const PlainRun run = RunWithoutTerminal(
+      "/bin/sh", {"-c", std::string(TALVEN_BINARY) + " --check - < \"$0\"", path}, kEnvironment);
+  EXPECT_EQ(run.status, ExitStatus(0)) << run.standardError;
+  EXPECT_EQ(run.standardOutput, tape);
+}
+
+// What never ends, or is no text at all, is told at its first line that is
+// not a tape line, without reading on.
+TEST(CheckCommandTest, StreamWithoutEndOrBinaryFileIsToldAtOnce) {
+  for (const std::string path : {"/dev/zero", "/dev/urandom", TALVEN_BINARY}) {
+    SCOPED_TRACE(path);
+    const CheckRun run = Check(path);
+    EXPECT_EQ(run.status, ExitStatus(2));
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("talven: " + path + ":") &&
+                run.err.ends_with(": not a tape line\n"))
+        << run.err;
+  }
+}
+
+// An endless stream of tape lines fills the memory it may have: a tape that
+// cannot be read, not a crash.
+TEST(CheckCommandTest, TapeTooLargeToHoldCannotBeRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  const PlainRun run = RunWithoutTerminal(
+      "/bin/sh",
+      {"-c", "ulimit -v 200000; yes '+ 1' | " + std::string(TALVEN_BINARY) + " --check -"},
+      kEnvironment);
+  EXPECT_EQ(run.status, ExitStatus(2));
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "talven: tape file '-': Cannot allocate memory\n");
+}
+
 // The format stays what scripts expect: awk still prints exactly the totals.
 TEST(CheckCommandTest, AwkPrintsExactlyTheTotals) {
   ScratchDirectory directory;

@@ -75,6 +75,10 @@ TEST(TapeReaderTest, EachMarkAndWhatIsNotATapeLine) {
       EXPECT_EQ(line->figure, c.figure);
     }
   }
+  // The longest entry the keys can type, and a line longer than any.
+  const std::string longest = "+ " + std::string(kMaxEntryLength, '9');
+  EXPECT_TRUE(ParseTapeLine(longest));
+  EXPECT_FALSE(ParseTapeLine(longest + "9"));
   EXPECT_EQ(ParseTapeLine("P                  Enter")->key, '\r');
   EXPECT_TRUE(ParseTapeLine("H                    Hex")->hexMode);
   EXPECT_FALSE(ParseTapeLine("H                Decimal")->hexMode);
