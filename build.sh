@@ -154,10 +154,10 @@ case "$what" in
     need $base clang libclang-rt-14-dev
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_FUZZ=ON -DTALVEN_TESTS=OFF \
       >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target calculator_fuzz numbers_fuzz
+    cmake --build build-fuzz -j "$jobs" --target calculator_fuzz numbers_fuzz tape_fuzz
     mkdir -p build-fuzz/artifacts
     status=0
-    for target in calculator numbers; do
+    for target in calculator numbers tape; do
       mkdir -p "build-fuzz/corpus/$target"
       cp fuzz/corpus/$target/* "build-fuzz/corpus/$target/"
       echo "build.sh: fuzzing $target for $seconds s" >&2
