@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -57,7 +58,13 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std
     return 1;
   }
   if (!commandLine.resume) return 0;
-  session = talven::FindResumeSession(heldText);
+  try {
+    session = talven::FindResumeSession(heldText);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
+                 std::strerror(ENOMEM));
+    return 1;
+  }
   if (session.problemLine != 0) {
     std::fprintf(stderr, "talven: %s:%d: %s\n", talven::Escaped(path).c_str(), session.problemLine,
                  session.problem.c_str());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace talven {
 namespace {
@@ -61,7 +62,14 @@ int ReadAll(int fd, std::string& text) {
 }
 
 bool ReadAll(int fd, std::string& text, std::string& reason) {
-  const int error = ReadAll(fd, text);
+  int error = 0;
+  try {
+    error = ReadAll(fd, text);
+  } catch (const std::bad_alloc&) {
+    // Too large to hold is one more way of not being readable.
+    text = std::string();
+    error = ENOMEM;
+  }
   if (error != 0) reason = std::strerror(error);
   return error == 0;
 }
