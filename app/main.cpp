@@ -1,4 +1,7 @@
 // TALVEN: a desk calculator with a paper tape for the text terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -28,6 +31,22 @@ int Print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "talven: write error: %s\n", std::strerror(errno));
     return 1;
+  }
+  return 0;
+}
+
+// A standard stream the caller closed (2>&-) is opened on /dev/null before
+// the program opens anything: the next file would take its number, and the
+// tape file as standard error would get the program's messages among its
+// lines. Returns 0, or the errno of what failed.
+int OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);  // the lowest free number: fd
+    if (null == fd) continue;
+    const int error = null < 0 ? errno : EBADF;
+    if (null >= 0) close(null);
+    return error;
   }
   return 0;
 }
@@ -94,6 +113,10 @@ int main(int argc, char* argv[]) {
       return 2;
     case CommandLine::Action::kRun:
       break;
+  }
+  if (const int error = OpenClosedStandardStreams(); error != 0) {
+    std::fprintf(stderr, "talven: cannot open /dev/null: %s\n", std::strerror(error));
+    return 1;
   }
 
   talven::TapeFile tape;

@@ -187,6 +187,9 @@ class PtyHarness {
   // Sets the modes from outside, as a shell does while the program is stopped.
   void SetSlaveTermios(const termios& modes);
 
+  // The program's process, for what only /proc shows.
+  pid_t pid() const { return pid_; }
+
   // Everything the program has written so far.
   const std::string& Output() const { return output_; }
   std::size_t BytesWritten() const { return output_.size(); }

@@ -249,6 +249,27 @@ TEST(TapeWriteFailureTest, CutLastLineGetsALineBreakBeforeTheHeader) {
   EXPECT_TRUE(testing::IsTapeSession(file.substr(4), ""));
 }
 
+// Started with standard error closed (2>&-), the tape file must not take
+// its number: whatever went to standard error would land among its lines.
+TEST(TapeSessionTest, ClosedStandardErrorIsNotTakenByTheTape) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  PtyOptions options = WithTape(path);
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec 2>&-; exec \"$0\" --tape=\"$1\"", TALVEN_BINARY, path};
+  PtyHarness pty(options);
+  ASSERT_TRUE(Started(pty));
+  char target[256] = {};
+  const std::string standardError = "/proc/" + std::to_string(pty.pid()) + "/fd/2";
+  ASSERT_GT(readlink(standardError.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/null");
+  pty.Send("1+q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(testing::IsTapeSession(FileText(path),
+                                     "+                      1\n"
+                                     "P                      +\n"));
+}
+
 struct RefusedCase {
   const char* name;
   std::string path;
