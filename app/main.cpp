@@ -36,9 +36,9 @@ int Print(const char* text) {
 }
 
 // A standard stream the caller closed (2>&-) is opened on /dev/null before
-// the program opens anything: the next file would take its number, and the
-// tape file as standard error would get the program's messages among its
-// lines. Returns 0, or the errno of what failed.
+// the tape file and the terminal are opened: either would take its number,
+// and the tape file as standard error would get the program's messages among
+// its lines. Returns 0, or the errno of what failed.
 int OpenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -46,32 +46,27 @@ bool SameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-// The rest of `fd` into `text`: 0, or the errno of the read that failed.
-int ReadAll(int fd, std::string& text) {
+// The rest of `fd` into `text`; false, with the reason, when a read fails.
+bool ReadAll(int fd, std::string& text, std::string& reason) {
   text.clear();
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-bool ReadAll(int fd, std::string& text, std::string& reason) {
-  int error = 0;
   try {
-    error = ReadAll(fd, text);
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got == 0) return true;
+      if (errno != EINTR) break;
+    }
+    reason = std::strerror(errno);
   } catch (const std::bad_alloc&) {
     // Too large to hold is one more way of not being readable.
-    text = std::string();
-    error = ENOMEM;
+    reason = std::strerror(ENOMEM);
   }
-  if (error != 0) reason = std::strerror(error);
-  return error == 0;
+  text = std::string();
+  return false;
 }
 
 }  // namespace
