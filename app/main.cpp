@@ -71,17 +71,19 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
-  if (!tape.Open(path, reason, commandLine.resume ? &heldText : nullptr)) {
+  bool opened = tape.Open(path, reason, commandLine.resume ? &heldText : nullptr);
+  if (opened && commandLine.resume) {
+    try {
+      session = talven::FindResumeSession(heldText);
+    } catch (const std::bad_alloc&) {
+      // A session too large to work out is one that cannot be read.
+      reason = std::strerror(ENOMEM);
+      opened = false;
+    }
+  }
+  if (!opened) {
     std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
                  reason.c_str());
-    return 1;
-  }
-  if (!commandLine.resume) return 0;
-  try {
-    session = talven::FindResumeSession(heldText);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
-                 std::strerror(ENOMEM));
     return 1;
   }
   if (session.problemLine != 0) {

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
+
+#include "tape/tape_reader.h"
 
 namespace talven {
 namespace {
@@ -44,29 +45,6 @@ bool SameFile(int a, int b) {
   struct stat second {};
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
-}
-
-// The rest of `fd` into `text`; false, with the reason, when a read fails.
-bool ReadAll(int fd, std::string& text, std::string& reason) {
-  text.clear();
-  char buffer[64 * 1024];
-  try {
-    for (;;) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got == 0) return true;
-      if (errno != EINTR) break;
-    }
-    reason = std::strerror(errno);
-  } catch (const std::bad_alloc&) {
-    // Too large to hold is one more way of not being readable.
-    reason = std::strerror(ENOMEM);
-  }
-  text = std::string();
-  return false;
 }
 
 }  // namespace
@@ -112,11 +90,13 @@ bool TapeFile::Open(const std::string& path, std::string& reason, std::string* h
       readFd = -1;
       errno = ENOENT;  // replaced between the two opens
     }
-    if (heldText != nullptr && (readFd < 0 || !ReadAll(readFd, *heldText, reason))) {
-      if (readFd < 0) reason = std::strerror(errno);
-      if (readFd >= 0) close(readFd);
-      close(fd);
-      return false;
+    if (heldText != nullptr) {
+      if (const int error = readFd < 0 ? errno : ReadText(readFd, *heldText); error != 0) {
+        reason = std::strerror(error);
+        if (readFd >= 0) close(readFd);
+        close(fd);
+        return false;
+      }
     }
   } else if (heldText != nullptr) {
     heldText->clear();

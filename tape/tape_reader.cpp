@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <new>
 
 #include "tape/tape_record.h"
 
@@ -108,32 +109,51 @@ bool TapeLines::Next(std::string_view& line) {
   return true;
 }
 
+namespace {
+
+// The one read loop: the rest of `fd` into `text`, until `enough(text)` says
+// what has come will do. 0, or the errno of what failed (ENOMEM for a text
+// too large to hold, after which `text` is empty).
+template <typename Enough>
+int ReadUntil(int fd, std::string& text, Enough enough) {
+  text.clear();
+  char buffer[64 * 1024];
+  try {
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return 0;
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (enough(text)) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    text = std::string();
+    return ENOMEM;
+  }
+}
+
+}  // namespace
+
+int ReadText(int fd, std::string& text) {
+  return ReadUntil(fd, text, [](const std::string&) { return false; });
+}
+
 int ReadTapeText(const std::string& path, std::string& text) {
   const bool standardInput = path == "-";
   const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  text.clear();
   std::size_t lineStart = 0;  // of the line not yet looked at
-  int error = 0;
-  char buffer[64 * 1024];
-  for (bool reading = true; reading;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error = got < 0 ? errno : 0;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-    for (std::size_t end; reading && (end = text.find('\n', lineStart)) != std::string::npos;) {
-      if (ParseTapeLine(std::string_view(text).substr(lineStart, end - lineStart))) {
-        lineStart = end + 1;
-      } else {
-        text.resize(end + 1);  // what follows is not read: the check ends here
-        reading = false;
+  const int error = ReadUntil(fd, text, [&lineStart](std::string& read) {
+    for (std::size_t end; (end = read.find('\n', lineStart)) != std::string::npos;) {
+      if (!ParseTapeLine(std::string_view(read).substr(lineStart, end - lineStart))) {
+        read.resize(end + 1);  // what follows is not read: the check ends here
+        return true;
       }
+      lineStart = end + 1;
     }
-    if (text.size() - lineStart > kLongestTapeLine) reading = false;
-  }
+    return read.size() - lineStart > kLongestTapeLine;
+  });
   if (!standardInput) close(fd);
   return error;
 }

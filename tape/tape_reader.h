@@ -33,8 +33,12 @@ inline constexpr std::size_t kLongestTapeLine = 2 + kMaxEntryLength;
 // not a tape line. The views point into `text`.
 std::optional<TapeLine> ParseTapeLine(std::string_view text);
 
+// The rest of `fd` into `text`: 0, or the errno of what failed (ENOMEM for
+// a text too large to hold).
+int ReadText(int fd, std::string& text);
+
 // The text of the tape file at `path` ("-": standard input) for checking it:
-// 0, or the errno of what failed. Reading stops after the first line that is
+// 0, or the errno of what failed, as ReadText. Reading stops after the first line that is
 // not a tape line, or once a line is longer than any tape line, so that a
 // stream without end or a file of another kind is told at once.
 int ReadTapeText(const std::string& path, std::string& text);
