@@ -159,9 +159,11 @@ int main(int argc, char* argv[]) {
   }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " +
-                  std::strerror(tape.failure()) + "; the tape after line " +
-                  std::to_string(tape.linesSaved()) + " was not saved\n");
+    const long saved = tape.linesSaved();
+    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " + tape.failureReason() +
+                  (saved == 0
+                       ? std::string("; no line of this session was saved\n")
+                       : "; the tape after line " + std::to_string(saved) + " was not saved\n"));
   }
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;

@@ -11,6 +11,7 @@
 #include "view/face.h"
 #include "view/fault_screen.h"
 #include "view/help_overlay.h"
+#include "view/tape_notice.h"
 
 namespace talven {
 namespace {
@@ -29,8 +30,23 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
                   const std::vector<TapeLine>* resume) {
   console.ArmFaultTrap(FaultHandler);
   // Group commit: one sync for all the lines behind a frame, just before it
-  // is shown, instead of one for every line.
-  if (tape != nullptr) console.SetPresentHook([tape] { tape->Sync(); });
+  // is shown, instead of one for every line. The frame that first follows a
+  // failed write or sync says so, and every frame after it, until the end.
+  bool ending = false;
+  bool told = false;
+  // Taken off however the run ends: an end from outside unwinds through here.
+  struct HookRemover {
+    ConsoleSurface& console;
+    ~HookRemover() { console.SetPresentHook(nullptr); }
+  } hookRemover{console};
+  if (tape != nullptr) {
+    console.SetPresentHook([tape, &console, &ending, &told] {
+      tape->Sync();
+      if (tape->failure() == 0 || told || ending) return;
+      told = true;
+      ShowTapeStopped(console, tape->linesSaved());
+    });
+  }
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
@@ -47,8 +63,9 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
     // The interrupted work is abandoned; the fault screen ends the run.
     console.DeliverFault();
   }
+  // The screen is cleared by now: nothing more is drawn on it.
+  ending = true;
   console.EndProgram();
-  console.SetPresentHook(nullptr);
   return tape != nullptr && tape->failure() != 0 ? 1 : 0;
 }
 

@@ -43,6 +43,9 @@ class ConsoleSurface {
   int ReadCell(int row, int column);
   int CursorRow();
   int CursorColumn();
+  // The colours the next text is written in.
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
 
   // Keyboard. PollKey never waits: it returns an empty text when no key is
   // waiting. A waiting loop calls WaitForInput when it gets nothing, which

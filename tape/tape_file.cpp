@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "tape/tape_reader.h"
+#include "tape/tape_store.h"
 
 namespace talven {
 namespace {
@@ -47,6 +48,39 @@ bool SameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
+// Opens `path` for appending and, for a regular file, takes its lock, so
+// that no other program writes a session into ours. The fd, or -1 with the
+// reason.
+int OpenForAppending(const std::string& path, std::string& reason) {
+  // O_NONBLOCK: opening a FIFO that nobody reads would wait for ever; it
+  // fails with ENXIO instead. O_NOCTTY: a terminal named here must not become
+  // our controlling terminal. No O_DSYNC: Sync makes the lines durable, once
+  // a frame.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int error = ESTALE;
+  for (int tries = 0; error == ESTALE && tries < 8; ++tries) {
+    const int fd = open(path.c_str(), kFlags, 0600);
+    if (fd < 0) {
+      reason = errno == ENXIO && IsFifo(path) ? "no program is reading it" : std::strerror(errno);
+      return -1;
+    }
+    // Records written to the terminal would land on the calculator's face.
+    if (isatty(fd) != 0) {
+      close(fd);
+      reason = "is a terminal";
+      return -1;
+    }
+    struct stat status {};
+    error = fstat(fd, &status) != 0 ? errno : 0;
+    // Only a regular file is locked: two programs may well share /dev/null.
+    if (error == 0 && S_ISREG(status.st_mode)) error = LockTape(fd, path);
+    if (error == 0) return fd;
+    close(fd);
+  }
+  reason = error == EWOULDBLOCK ? std::string(kTapeInUse) : std::strerror(error);
+  return -1;
+}
+
 }  // namespace
 
 TapeFile::~TapeFile() {
@@ -56,22 +90,8 @@ TapeFile::~TapeFile() {
 }
 
 bool TapeFile::Open(const std::string& path, std::string& reason, std::string* heldText) {
-  // O_NONBLOCK: opening a FIFO that nobody reads would wait for ever; it
-  // fails with ENXIO instead. O_NOCTTY: a terminal named here must not become
-  // our controlling terminal. No O_DSYNC: Sync makes the lines durable, once
-  // a frame.
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-  if (fd < 0) {
-    reason = errno == ENXIO && IsFifo(path) ? "no program is reading it" : std::strerror(errno);
-    return false;
-  }
-  // Records written to the terminal would land on the calculator's face.
-  if (isatty(fd) != 0) {
-    close(fd);
-    reason = "is a terminal";
-    return false;
-  }
+  const int fd = OpenForAppending(path, reason);
+  if (fd < 0) return false;
   // O_NONBLOCK stays: a write that finds no room (a pipe whose reader is
   // slow) waits in WaitForRoom instead, where the program's end can stop it.
   struct stat status {};
@@ -108,9 +128,12 @@ bool TapeFile::Open(const std::string& path, std::string& reason, std::string* h
   regular_ = regular;
   unsynced_ = false;
   failure_ = 0;
+  failureReason_.clear();
   linesWritten_ = 0;
   linesSynced_ = 0;
   path_ = path;
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
   return true;
 }
 
@@ -146,8 +169,24 @@ long TapeFile::WriteOnce(std::string_view bytes) {
   return written;
 }
 
+// An editor that saves by renaming, or a user removing the file, takes the
+// path from the file we hold: every line written after that would be lost
+// unseen. Checked before each write; nothing more is written once it fails.
+bool TapeFile::StillNamed() {
+  if (!regular_) return true;
+  struct stat named {};
+  if (stat(path_.c_str(), &named) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return true;  // not known to be gone
+    Fail(ENOENT, true, "removed or renamed");
+    return false;
+  }
+  if (named.st_dev == device_ && named.st_ino == inode_) return true;
+  Fail(ESTALE, true, "replaced by another file");
+  return false;
+}
+
 void TapeFile::Append(std::string_view lines) {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || !StillNamed()) return;
   const long count = std::count(lines.begin(), lines.end(), '\n');
   std::string joined;
   if (readFd_ >= 0) {
@@ -211,13 +250,47 @@ void TapeFile::Sync() {
   linesSynced_ = linesWritten_;
 }
 
-void TapeFile::Fail(int error, bool syncFirst) {
+void TapeFile::Fail(int error, bool syncFirst, std::string reason) {
   failure_ = error;
+  failureReason_ = reason.empty() ? std::strerror(error) : std::move(reason);
   // The lines before the failure are kept: make them as safe as the rest.
   if (syncFirst && unsynced_ && fdatasync(fd_) == 0) linesSynced_ = linesWritten_;
   unsynced_ = false;
   close(fd_);
   fd_ = -1;
+}
+
+}  // namespace talven
+
+namespace talven {
+
+bool TapeFile::Replace(std::string_view text, std::string& reason) {
+  if (fd_ < 0 || !regular_) {
+    reason = std::strerror(EINVAL);
+    return false;
+  }
+  int fd = -1;
+  if (const int error = ReplaceTape(path_, fd_, text, std::nullopt, &fd); error != 0 && fd < 0) {
+    reason = std::strerror(error);
+    return false;
+  }
+  // Appending from now on, where the new text ends; the old file's lock goes
+  // with its fd.
+  struct stat status {};
+  if (fcntl(fd, F_SETFL, O_APPEND | O_NONBLOCK) != 0 || fstat(fd, &status) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  close(fd_);
+  if (readFd_ >= 0) close(readFd_);
+  readFd_ = -1;
+  fd_ = fd;
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  unsynced_ = false;
+  // What the new text ends in is known: every line of a corrected tape ends.
+  return true;
 }
 
 }  // namespace talven

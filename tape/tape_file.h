@@ -3,6 +3,8 @@
 // and made durable before any screen shows them (one fdatasync a frame).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,8 +49,17 @@ class TapeFile {
   // shows a line that is not on the disk. A failure counts as a failed write.
   void Sync();
 
-  // The errno of the first failed write or sync, 0 while none has failed.
+  // Replaces the whole text of the open regular file with `text` (a tape
+  // corrected by hand), as tape/tape_store.h's ReplaceTape does, keeping the
+  // lock from the old file through to the new one; what is appended next goes
+  // to the new file. False, with the reason and the old file still the tape,
+  // on failure.
+  bool Replace(std::string_view text, std::string& reason);
+
+  // The errno of the first failed write or sync, 0 while none has failed,
+  // and what it was, for a message.
   int failure() const { return failure_; }
+  const std::string& failureReason() const { return failureReason_; }
   // Lines this run wrote whole, the header included, and (in a regular
   // file) made durable: those it can vouch for after a failure.
   long linesSaved() const { return regular_ ? linesSynced_ : linesWritten_; }
@@ -58,7 +69,8 @@ class TapeFile {
   bool WaitForRoom();
   long WriteOnce(std::string_view bytes);
   bool EndsInLineBreak() const;
-  void Fail(int error, bool syncFirst);
+  bool StillNamed();
+  void Fail(int error, bool syncFirst, std::string reason = {});
 
   int fd_ = -1;
   int readFd_ = -1;  // until the first write: to see how the file ends
@@ -68,6 +80,10 @@ class TapeFile {
   long linesWritten_ = 0;
   long linesSynced_ = 0;
   std::string path_;
+  std::string failureReason_;
+  // The file opened, which the path must still name when each line is written.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   RoomWait roomWait_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ class Session {
  public:
   Session() {
     std::string reason;
-    EXPECT_TRUE(tape_.Open(path_, reason)) << reason;
+    EXPECT_TRUE(tape_.emplace().Open(path_, reason)) << reason;
   }
 
   // Runs `keys`, all at once (one frame, so one sync), then the ending.
@@ -79,7 +80,7 @@ class Session {
   // SIGKILL leaves.
   void Run(const Keys& keys, End end) {
     ScreenHarness screen;
-    screen.SetTape(&tape_);
+    screen.SetTape(&*tape_);
     screen.backend().TypeAtOnce(keys);
     if (end == End::kQuit) screen.backend().TypeEach({"q"});
     if (end == End::kFault) {
@@ -88,6 +89,8 @@ class Session {
       screen.backend().TypeEach({"q"});
     }
     EXPECT_EQ(screen.Run(), end != End::kKilled) << screen.Dump();
+    // The program has ended, and its lock with it.
+    tape_.reset();
   }
 
   const std::string& path() const { return path_; }
@@ -95,7 +98,7 @@ class Session {
  private:
   ScratchDirectory directory_;
   std::string path_ = directory_ / "tape.txt";
-  TapeFile tape_;
+  std::optional<TapeFile> tape_;
 };
 
 // Resumes from `path`, types `more`, and checks the first screen and state

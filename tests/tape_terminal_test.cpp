@@ -151,15 +151,21 @@ TEST(UnopenableTapeTest, NoTerminalMeansNoFileIsCreated) {
 // once the terminal is back, and the status says it.
 TEST(TapeWriteFailureTest, RunGoesOnAndTheEndTellsWhatWasNotSaved) {
   PtyHarness pty(WithTape("/dev/full"));
+  // Told from the first frame on, in light red, where an 80x24 window shows it.
+  ASSERT_TRUE(pty.WaitForText(22, 1, "The tape file stopped saving:        "));
+  ASSERT_TRUE(pty.WaitForText(23, 1, "no line of this session was saved.   "));
+  EXPECT_EQ(pty.Colours(22, 1).PcForeground(), 12);
+  EXPECT_EQ(pty.Colours(23, 37).PcBackground(), 0);
   ASSERT_TRUE(Started(pty));
   pty.Send("12+3=");
   ASSERT_TRUE(pty.WaitForText(20, 62, "15"));
   EXPECT_TRUE(pty.WaitForText(17, 41, "+                     3"));
+  EXPECT_EQ(pty.Text(23, 1, 34), "no line of this session was saved.");
   pty.Send("q");
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   EXPECT_TRUE(LeftTerminalAsFound(pty));
   const std::string message =
-      "talven: tape file '/dev/full': No space left on device; the tape after line 0 was not "
+      "talven: tape file '/dev/full': No space left on device; no line of this session was "
       "saved\r\n";
   const std::string& output = pty.Output();
   ASSERT_TRUE(output.ends_with(message)) << output;
@@ -300,41 +306,72 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"DevStderr", "/dev/stderr", "is a terminal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// O_APPEND and one write() a key: lines of two programs never mix.
-TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
+// A second calculator on the tape is refused before the terminal is
+// touched; --check only reads, and runs beside it.
+TEST(TapeSharedFileTest, SecondCalculatorOnTheTapeIsRefused) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  PtyHarness first(WithTape(path));
+  ASSERT_TRUE(Started(first));
+  first.Send("12+");
+  ASSERT_TRUE(first.WaitForText(20, 62, "12"));
+  for (const bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "--resume" : "--tape");
+    PtyOptions options = WithTape(path);
+    if (resume) options.arguments.push_back("--resume");
+    PtyHarness second(options);
+    ASSERT_TRUE(EndsWith(second, ExitStatus(1)));
+    EXPECT_EQ(second.Output(), "talven: tape file '" + path + "': in use by another program\r\n");
+    EXPECT_TRUE(SameTermios(second.SlaveTermios(), second.InitialTermios()));
+  }
+  const PlainRun check = RunWithoutTerminal(TALVEN_BINARY, {"--check", path}, kEnvironment);
+  EXPECT_EQ(check.status, ExitStatus(0)) << check.standardError;
+  first.Send("q");
+  ASSERT_TRUE(EndsWith(first, ExitStatus(0)));
+  // Its lock went with it.
+  PtyHarness after(WithTape(path));
+  ASSERT_TRUE(Started(after));
+  after.Send("q");
+  EXPECT_TRUE(EndsWith(after, ExitStatus(0)));
+}
+
+// O_APPEND and one write() a key: the lines of another program appending to
+// the tape (the lock keeps out only calculators) never mix with ours.
+TEST(TapeSharedFileTest, AnotherProgramAppendingNeverInterleavesWithinALine) {
   constexpr int kEntries = 400;
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   PtyHarness first(WithTape(path));
-  PtyHarness second(WithTape(path));
   ASSERT_TRUE(Started(first));
-  ASSERT_TRUE(Started(second));
-  // The first types 1+2+..., the second 1.+2.+...: each line tells whose it is.
+  const int other = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  // The calculator types 1+2+..., the other writes 1.+2.+...: each line tells whose it is.
+  const std::string waiting = "P                      +";
   std::vector<std::string> firstLines;
   std::vector<std::string> secondLines;
   std::string firstKeys;
-  std::string secondKeys;
   for (int i = 1; i <= kEntries; ++i) {
     const std::string entry = std::to_string(i);
     firstKeys += entry + "+";
-    secondKeys += entry + ".+";
     firstLines.push_back("+ " + std::string(22 - entry.size(), ' ') + entry);
     secondLines.push_back("+ " + std::string(21 - entry.size(), ' ') + entry + ".");
   }
   // In turns, so that both are busy writing at the same time.
   constexpr std::size_t kChunk = 64;
-  for (std::size_t at = 0; at < secondKeys.size(); at += kChunk) {
-    if (at < firstKeys.size()) first.Send(std::string_view(firstKeys).substr(at, kChunk));
-    second.Send(std::string_view(secondKeys).substr(at, kChunk));
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < firstKeys.size(); at += kChunk) {
+    first.Send(std::string_view(firstKeys).substr(at, kChunk));
+    for (std::size_t n = 0; n < 16 && written < secondLines.size(); ++n, ++written) {
+      const std::string record = secondLines[written] + "\n" + waiting + "\n";
+      ASSERT_EQ(write(other, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+    }
   }
-  for (PtyHarness* pty : {&first, &second}) {
-    ASSERT_TRUE(pty->WaitUntilIdle(std::chrono::seconds(30)));
-    pty->Send("q");
-    ASSERT_TRUE(EndsWith(*pty, ExitStatus(0)));
-  }
+  close(other);
+  ASSERT_TRUE(first.WaitUntilIdle(std::chrono::seconds(30)));
+  first.Send("q");
+  ASSERT_TRUE(EndsWith(first, ExitStatus(0)));
 
   // A key's lines go in one write: each entry with the key that waits after it.
-  const std::string waiting = "P                      +";
   std::vector<std::string> headers;
   std::vector<std::string> seenFirst;
   std::vector<std::string> seenSecond;
@@ -355,9 +392,10 @@ TEST(TapeSharedFileTest, TwoProgramsAppendingNeverInterleaveWithinALine) {
     ++i;
   }
   EXPECT_TRUE(file.ends_with("\n"));
-  EXPECT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers.size(), 1u);
   EXPECT_EQ(seenFirst, firstLines);
-  EXPECT_EQ(seenSecond, secondLines);
+  EXPECT_EQ(seenSecond,
+            std::vector<std::string>(secondLines.begin(), secondLines.begin() + written));
 }
 
 }  // namespace

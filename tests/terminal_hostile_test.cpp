@@ -223,7 +223,7 @@ TEST(NoJobControlTest, SigtstpFromOutsideStaysIgnored) {
 // --- Every ending tells what the tape lost --------------------------------
 
 constexpr std::string_view kFullReport =
-    "talven: tape file '/dev/full': No space left on device; the tape after line 0 was not saved";
+    "talven: tape file '/dev/full': No space left on device; no line of this session was saved";
 
 // The report comes after the terminal is given back, however the program ends.
 TEST(TapeReportTest, HangUpSignalAfterAFailedWriteStillTells) {

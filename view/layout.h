@@ -29,4 +29,10 @@ inline constexpr int kHelpRows = 20;
 inline constexpr int kHelpColumns = 37;
 inline constexpr int kFaultRow = 1;
 
+// Below the help's area, in the rows an 80x24 window still shows: the notice
+// that the tape file stopped saving, from then to the end.
+inline constexpr int kTapeNoticeRow = 22;
+inline constexpr int kTapeNoticeRows = 2;
+inline constexpr int kTapeNoticeColumns = kHelpColumns;
+
 }  // namespace talven::layout
