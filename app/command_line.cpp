@@ -12,7 +12,8 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   static const option kLongOptions[] = {
       {"tape", required_argument, nullptr, 't'},  {"resume", no_argument, nullptr, 'r'},
       {"check", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},     {"in-place", optional_argument, nullptr, 'i'},
+      {"edit", no_argument, nullptr, 'e'},        {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
   auto fail = [&line](std::string error) {
@@ -31,7 +32,7 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int got = getopt_long(argc, argv, ":t:rc:hV", kLongOptions, nullptr);
+    const int got = getopt_long(argc, argv, ":t:rc:hVi::e", kLongOptions, nullptr);
     if (got == -1) break;
     switch (got) {
       case 't':
@@ -42,6 +43,14 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         break;
       case 'c':
         line.checkPath = optarg;
+        break;
+      case 'i':
+        // As sed takes it: the suffix joined to the option, or none.
+        line.inPlace = true;
+        if (optarg != nullptr) line.backupSuffix = optarg;
+        break;
+      case 'e':
+        line.edit = true;
         break;
       case 'h':
         line.action = CommandLine::Action::kHelp;
@@ -68,6 +77,9 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     }
   }
   if (optind < argc) return fail("extra operand " + Quoted(argv[optind]));
+  if (line.checkPath && line.edit) {
+    return fail("options '--check' and '--edit' cannot be used together");
+  }
   if (line.checkPath && line.tapePath) {
     return fail("options '--check' and '--tape' cannot be used together");
   }
@@ -75,13 +87,21 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     return fail("options '--check' and '--resume' cannot be used together");
   }
   if (line.resume && !line.tapePath) return fail("option '--resume' requires '--tape'");
+  if (line.edit && !line.tapePath) return fail("option '--edit' requires '--tape'");
+  if (line.inPlace && !line.checkPath) return fail("option '--in-place' requires '--check'");
+  if (line.inPlace && *line.checkPath == "-") {
+    return fail("option '--in-place' cannot correct standard input");
+  }
+  if (line.backupSuffix && line.backupSuffix->empty()) {
+    return fail("option '--in-place' takes a suffix that is not empty");
+  }
   if (line.checkPath) line.action = CommandLine::Action::kCheck;
   return line;
 }
 
 const char* UsageText() {
-  return "Usage: talven [-t FILE [-r]]\n"
-         "       talven -c FILE\n"
+  return "Usage: talven [-t FILE [-r | -e]]\n"
+         "       talven -c FILE [-i[SUFFIX]]\n"
          "       talven -h | -V\n"
          "A desk calculator with a paper tape, for the colour text terminal.\n"
          "\n"
@@ -90,6 +110,11 @@ const char* UsageText() {
          "  -c, --check=FILE  work the tape in FILE (- for standard input) out again:\n"
          "                    the corrected tape goes to standard output, each total\n"
          "                    that differs to standard error\n"
+         "  -i, --in-place[=SUFFIX]\n"
+         "                    with -c: write the corrected tape over FILE, keeping\n"
+         "                    the old one as FILE followed by SUFFIX if given\n"
+         "  -e, --edit        with -t: correct FILE in your editor ($VISUAL, $EDITOR),\n"
+         "                    work every total out again, and go on from there\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"

@@ -12,7 +12,10 @@ struct CommandLine {
   std::optional<std::string> tapePath;   // -t FILE, --tape=FILE
   bool resume = false;                   // -r, --resume
   std::optional<std::string> checkPath;  // -c FILE, --check=FILE
-  std::string error;                     // what is wrong, for kUsageError
+  bool inPlace = false;                  // -i[SUFFIX], --in-place[=SUFFIX]
+  std::optional<std::string> backupSuffix;
+  bool edit = false;  // -e, --edit
+  std::string error;  // what is wrong, for kUsageError
 };
 
 CommandLine ParseCommandLine(int argc, char* argv[]);

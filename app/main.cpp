@@ -14,6 +14,7 @@
 
 #include "app/check_command.h"
 #include "app/command_line.h"
+#include "app/edit_command.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
@@ -109,7 +110,8 @@ int main(int argc, char* argv[]) {
       return Print(talven::VersionText());
     case CommandLine::Action::kCheck:
       // No terminal: it runs in a script or a pipe.
-      return talven::RunCheck(*commandLine.checkPath);
+      return talven::RunCheck(*commandLine.checkPath, {.inPlace = commandLine.inPlace,
+                                                       .backupSuffix = commandLine.backupSuffix});
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "talven: %s\nTry 'talven --help'.\n", commandLine.error.c_str());
       return 2;
@@ -124,7 +126,20 @@ int main(int argc, char* argv[]) {
   talven::TapeFile tape;
   std::string heldText;
   talven::ResumeSession session;
-  if (commandLine.tapePath) {
+  if (commandLine.edit) {
+    // The calculator runs once the editor is done: without a terminal there
+    // is nothing to run on, and no one to ask.
+    std::string reason;
+    if (!talven::TerminalUsable(reason)) {
+      std::fprintf(stderr, "talven: option '--edit' needs a terminal: %s\nTry 'talven --help'.\n",
+                   reason.c_str());
+      return 2;
+    }
+    if (const int status = talven::EditTape(*commandLine.tapePath, tape, heldText, session);
+        status != 0) {
+      return status;
+    }
+  } else if (commandLine.tapePath) {
     if (const int status = OpenTape(commandLine, tape, heldText, session); status != 0) {
       return status;
     }

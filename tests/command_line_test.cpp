@@ -16,8 +16,8 @@ namespace talven {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: talven [-t FILE [-r]]\n"
-    "       talven -c FILE\n"
+    "Usage: talven [-t FILE [-r | -e]]\n"
+    "       talven -c FILE [-i[SUFFIX]]\n"
     "       talven -h | -V\n"
     "A desk calculator with a paper tape, for the colour text terminal.\n"
     "\n"
@@ -26,6 +26,11 @@ constexpr const char* kUsage =
     "  -c, --check=FILE  work the tape in FILE (- for standard input) out again:\n"
     "                    the corrected tape goes to standard output, each total\n"
     "                    that differs to standard error\n"
+    "  -i, --in-place[=SUFFIX]\n"
+    "                    with -c: write the corrected tape over FILE, keeping\n"
+    "                    the old one as FILE followed by SUFFIX if given\n"
+    "  -e, --edit        with -t: correct FILE in your editor ($VISUAL, $EDITOR),\n"
+    "                    work every total out again, and go on from there\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -88,6 +93,22 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
        UsageError("options '--check' and '--resume' cannot be used together"),
        2},
       {{"-c", tape, "--version"}, kVersion, "", 0},
+      {{"--in-place"}, "", UsageError("option '--in-place' requires '--check'"), 2},
+      {{"-i.bak", "-t", tape}, "", UsageError("option '--in-place' requires '--check'"), 2},
+      {{"-c", "-", "-i"}, "", UsageError("option '--in-place' cannot correct standard input"), 2},
+      {{"-c", tape, "--in-place="},
+       "",
+       UsageError("option '--in-place' takes a suffix that is not empty"),
+       2},
+      {{"--edit"}, "", UsageError("option '--edit' requires '--tape'"), 2},
+      {{"-c", tape, "-e"},
+       "",
+       UsageError("options '--check' and '--edit' cannot be used together"),
+       2},
+      {{"-t", tape, "-e"},
+       "",
+       UsageError("option '--edit' needs a terminal: standard input is not a terminal"),
+       2},
   };
   for (const auto& c : cases) {
     std::string name;
