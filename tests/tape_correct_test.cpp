@@ -188,5 +188,115 @@ TEST(InPlaceTest, KilledAtAnyMomentLeavesTheOldTapeOrTheNewOneWhole) {
   EXPECT_EQ(FileText(path), right);
 }
 
+// --- --edit, with an editor that is a shell script ---------------------------
+
+class EditTest : public ::testing::Test {
+ protected:
+  // The editor VISUAL names: `body` run with the copy to edit as $1.
+  PtyOptions Editing(const std::string& body) {
+    Write(editor_, "#!/bin/sh\n" + body + "\n", 0755);
+    PtyOptions options = TestOptions();
+    options.environment.push_back("VISUAL=" + editor_);
+    options.arguments = {"--tape=" + path_, "--edit"};
+    return options;
+  }
+
+  ScratchDirectory directory_;
+  const std::string path_ = directory_ / "tape.txt";
+  const std::string editor_ = directory_ / "editor";
+};
+
+// The totals after the edit worked out again and told, the file replaced
+// with its mode, and the calculator on the corrected session, holding the
+// tape's lock through the replacement.
+TEST_F(EditTest, ChangedEntryIsWorkedOutAgainAndTheCalculatorGoesOnFromIt) {
+  Write(path_, kTape, 0640);
+  const std::string copyName = directory_ / "copy-was";
+  PtyHarness pty(Editing("echo \"$1\" > " + copyName + "; sed -i 's/ 12$/ 13/' \"$1\""));
+  ASSERT_TRUE(pty.WaitForText(20, 62, "16")) << pty.Output();
+  EXPECT_NE(pty.Output().find("talven: " + path_ + ":6: the total is 16, the tape says 15\r\n"),
+            std::string::npos)
+      << pty.Output();
+  const std::string corrected = FileText(path_);
+  EXPECT_TRUE(corrected.starts_with(kHeader + "+                     13\n")) << corrected;
+  EXPECT_NE(corrected.find("T                     16\n# "), std::string::npos) << corrected;
+  EXPECT_EQ(ModeOf(path_), 0640u);
+  PtyOptions second = TestOptions();
+  second.arguments = {"--tape=" + path_};
+  PtyHarness refused(second);
+  EXPECT_TRUE(EndsWith(refused, ExitStatus(1)));
+  EXPECT_EQ(refused.Output(), "talven: tape file '" + path_ + "': in use by another program\r\n");
+  pty.Send("4+q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_EQ(Talven({"-c", path_}).status, ExitStatus(0));
+  std::string copy = FileText(copyName);
+  ASSERT_FALSE(copy.empty());
+  copy.pop_back();
+  EXPECT_TRUE(copy.ends_with("/tape.txt")) << copy;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// As visudo does: the line and why, then the question; "e" opens the
+// editor again on the copy as it was left.
+TEST_F(EditTest, BrokenLineIsToldAndTheUserAskedToEditAgainOrLeaveTheTape) {
+  const std::string once = directory_ / "once";
+  const std::string body = "if [ -e " + once +
+                           " ]; then sed -i 's/ 12x$/ 13/' \"$1\"; else touch " + once +
+                           "; sed -i 's/ 12$/ 12x/' \"$1\"; fi";
+  for (const bool again : {true, false}) {
+    SCOPED_TRACE(again ? "edit again" : "leave it");
+    Write(path_, kTape);
+    std::filesystem::remove(once);
+    PtyHarness pty(Editing(body));
+    ASSERT_TRUE(pty.WaitFor([&] { return pty.Output().find("What now?") != std::string::npos; }))
+        << pty.Output();
+    EXPECT_NE(pty.Output().find("talven: " + path_ + ":2: "), std::string::npos) << pty.Output();
+    EXPECT_EQ(FileText(path_), kTape);
+    pty.Send(again ? "e\r" : "x\r");
+    if (again) {
+      ASSERT_TRUE(pty.WaitForText(20, 62, "16")) << pty.Output();
+      pty.Send("q");
+      ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+      EXPECT_TRUE(FileText(path_).starts_with(kHeader + "+                     13\n"));
+    } else {
+      ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+      EXPECT_TRUE(pty.Output().ends_with("talven: tape file '" + path_ + "' left as it was\r\n"))
+          << pty.Output();
+      EXPECT_EQ(FileText(path_), kTape);
+    }
+  }
+}
+
+// Nothing changed: the file is not written, and the calculator goes on from it.
+TEST_F(EditTest, CopyLeftUnchangedLeavesTheFileAndGoesOn) {
+  Write(path_, kTape);
+  struct stat before {};
+  stat(path_.c_str(), &before);
+  PtyHarness pty(Editing("exit 0"));
+  ASSERT_TRUE(pty.WaitForText(20, 62, "15")) << pty.Output();
+  EXPECT_NE(pty.Output().find("talven: tape file '" + path_ + "': not changed\r\n"),
+            std::string::npos);
+  struct stat after {};
+  stat(path_.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(FileText(path_).substr(0, kTape.size()), kTape);
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+}
+
+// An editor that fails (vim's :cq) leaves the file untouched, whatever it did
+// to the copy, and the terminal as it was found.
+TEST_F(EditTest, EditorThatFailsLeavesTheFileAsItWas) {
+  Write(path_, kTape);
+  PtyHarness pty(Editing("sed -i 's/ 12$/ 13/' \"$1\"; exit 3"));
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: the editor '" + editor_ +
+                              "' failed (exit status 3); tape file '" + path_ +
+                              "' left as it was\r\n");
+  EXPECT_EQ(FileText(path_), kTape);
+  EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
+}
+
 }  // namespace
 }  // namespace talven
