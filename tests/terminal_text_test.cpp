@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/capabilities.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {
