@@ -11,7 +11,7 @@
 #include "tape/tape_reader.h"
 #include "tape/tape_replay.h"
 #include "tape/tape_store.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 

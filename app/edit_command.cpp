@@ -18,7 +18,7 @@
 
 #include "app/check_command.h"
 #include "tape/tape_reader.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "view/colours.h"
 #include "view/layout.h"
 
 namespace talven {
@@ -17,16 +18,15 @@ void ShowTapeStopped(ConsoleSurface& console, long linesSaved) {
                 "line " + std::to_string(linesSaved) + " of this session."};
   const int savedRow = console.CursorRow();
   const int savedColumn = console.CursorColumn();
-  const int foreground = console.foreground();
-  const int background = console.background();
-  console.SetColours(12, 0);  // light red on the black around the face
+  const ColourPair colours{console.foreground(), console.background()};
+  UseColours(console, kTapeNoticeColours);
   for (int i = 0; i < layout::kTapeNoticeRows; ++i) {
     std::string text = rows[i].substr(0, layout::kTapeNoticeColumns);
     text.resize(layout::kTapeNoticeColumns, ' ');
     console.SetCursor(layout::kTapeNoticeRow + i, 1);
     console.WriteText(text);
   }
-  console.SetColours(foreground, background);
+  UseColours(console, colours);
   console.SetCursor(savedRow, savedColumn);
 }
 
