@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "console/screen_model.h"
@@ -16,6 +17,15 @@ class ConsoleBackend {
   // Makes the screen show `model`. Only cells that differ from the previous
   // call need to be sent.
   virtual void Present(const ScreenModel& model) = 0;
+
+  // The same, with `ready` run once the frame is made and before any of it
+  // is sent: the program makes its tape file's lines durable there, so that
+  // what is left after that wait is the write alone. A backend that makes
+  // no frame of its own runs `ready` first.
+  virtual void PresentOnceReady(const ScreenModel& model, const std::function<void()>& ready) {
+    ready();
+    Present(model);
+  }
 
   // Appends every key that has arrived to `keys`, in order, without waiting.
   // Keys are texts as the key poll returns them: one character, or code 0

@@ -108,8 +108,15 @@ void ConsoleSurface::WaitForInput() {
 }
 
 void ConsoleSurface::Present() {
-  if (presentHook_) presentHook_();
-  backend_.Present(model_);
+  for (bool again = true; again;) {
+    again = false;
+    if (presentHook_) presentHook_();
+    if (!showGate_) {
+      backend_.Present(model_);
+      return;
+    }
+    backend_.PresentOnceReady(model_, [this, &again] { again = showGate_(); });
+  }
 }
 
 std::string ConsoleSurface::AwaitKey() {

@@ -72,9 +72,15 @@ class ConsoleSurface {
   // Gives the keyboard and screen back. The caller then ends the process.
   void EndProgram();
 
-  // Runs just before every frame is shown: what the screen shows must be
-  // safe first (the program makes its tape file's lines durable there).
+  // Runs just before every frame is made; it may draw (the program shows
+  // there that its tape file stopped saving).
   void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
+  // Runs once every frame is made and before any of it is shown: what the
+  // screen shows must be safe first (the program makes its tape file's lines
+  // durable there). It must not use the console; true asks for the frame to
+  // be made and shown again at once, the present hook first (the tape's
+  // sync failed, and the screen must say so).
+  void SetShowGate(std::function<bool()> gate) { showGate_ = std::move(gate); }
 
   // The cell model as it stands, for backends and tests. No trap check.
   const ScreenModel& model() const { return model_; }
@@ -96,6 +102,7 @@ class ConsoleSurface {
   std::uint8_t background_ = colour::kBlack;
   std::deque<std::string> keys_;
   std::function<void()> presentHook_;
+  std::function<bool()> showGate_;
 
   TrapHandler keyHandler_ = nullptr;
   TrapState trapState_ = TrapState::kOff;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -54,11 +55,18 @@ class RealTerminal final : public TerminalBackend {
     Forget();
   }
 
-  void Present(const ScreenModel& model) override {
-    if (restored_) return;
+  void Present(const ScreenModel& model) override { PresentOnceReady(model, nullptr); }
+
+  // The frame is made before `ready` waits (for the tape's sync): after the
+  // wait only its write is left.
+  void PresentOnceReady(const ScreenModel& model, const std::function<void()>& ready) override {
+    if (restored_) {
+      if (ready) ready();
+      return;
+    }
     model_ = model;
     presented_ = true;
-    Show();
+    Show(ready);
     // A terminating signal cuts a blocked write short.
     CheckEnd();
   }
@@ -105,16 +113,17 @@ class RealTerminal final : public TerminalBackend {
 
   // Sends the last model as a frame, or the notice on too small a terminal,
   // in one write together with anything that must go out first.
-  void Show() {
+  // `ready`, when given, runs once the bytes are made and before they go.
+  void Show(const std::function<void()>& ready = nullptr) {
     std::string bytes = std::exchange(pending_, {});
     if (size_.rows < kRows || size_.columns < kColumns) {
       // The model is kept, and drawn once the terminal is large enough again.
       if (!noticeShown_) bytes += encoder_.Notice(kSizeNotice);
       noticeShown_ = true;
-      if (!bytes.empty()) session_->Write(bytes);
-      return;
+    } else if (presented_) {
+      bytes += encoder_.Frame(model_);
     }
-    if (presented_) bytes += encoder_.Frame(model_);
+    if (ready) ready();
     if (!bytes.empty()) session_->Write(bytes);
   }
 

@@ -156,5 +156,20 @@ TEST_F(ConsoleSurfaceTest, PresentHookRunsJustBeforeEveryFrame) {
   EXPECT_EQ(backend.presents(), 3);
 }
 
+// The gate runs once the frame is made, before it is shown; asked to, the
+// frame is made again at once, the present hook first, and shown again.
+TEST_F(ConsoleSurfaceTest, ShowGateThatAsksMakesTheFrameAgainAtOnce) {
+  std::vector<std::string> seen;
+  console.SetPresentHook([&seen] { seen.push_back("hook"); });
+  int gates = 0;
+  console.SetShowGate([this, &seen, &gates] {
+    seen.push_back("gate after " + std::to_string(backend.presents()));
+    return ++gates == 1;
+  });
+  console.EndProgram();
+  EXPECT_EQ(seen, (std::vector<std::string>{"hook", "gate after 0", "hook", "gate after 1"}));
+  EXPECT_EQ(backend.presents(), 2);
+}
+
 }  // namespace
 }  // namespace talven
