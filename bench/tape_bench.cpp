@@ -2,7 +2,8 @@
 // floor: TALVEN in an 80x25 pseudo-terminal without a tape and with one,
 // and, in the same folder and in turns with them, a program doing nothing
 // but append one key's lines and fdatasync them. The tape's excess (the key
-// with a tape less the key without) is told as a multiple of that floor.
+// with a tape less the key without, round by round) is told as a multiple of
+// that floor.
 //
 //   tape_bench [--keys N] [--tape-dir DIR] [--talven PATH]
 //
@@ -40,7 +41,9 @@ double Micros(Clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// Of the values that are there (a failed round's is below 0).
 double Median(std::vector<double> values) {
+  std::erase_if(values, [](double value) { return value < 0; });
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -84,11 +87,9 @@ void OperatorKey(Calculator& calculator) {
   const auto typed = session.Send("+");
   const Answer answer = session.Await(
       [&](const Answer&) { return ShowsTotal(session, calculator.total); }, kQuiet, kWithin);
-  if (!answer.done) {
-    ++calculator.failures;
-    return;
-  }
-  calculator.micros.push_back(Micros(answer.lastByte - typed));
+  if (!answer.done) ++calculator.failures;
+  // A round that failed stays in its place, so that the rounds still pair.
+  calculator.micros.push_back(answer.done ? Micros(answer.lastByte - typed) : -1);
 }
 
 }  // namespace
@@ -148,7 +149,15 @@ int main(int argc, char* argv[]) {
   const double without = Median(plain.micros);
   const double with = Median(taped.micros);
   const double disk = Median(floor);
-  const double excess = (with - without) / disk;
+  // Paired round by round, so that what the disk does over the run (the
+  // journal, other programs) weighs on both sides alike.
+  std::vector<double> added;
+  for (std::size_t i = 0; i < plain.micros.size() && i < taped.micros.size(); ++i) {
+    if (taped.micros[i] >= 0 && plain.micros[i] >= 0) {
+      added.push_back(taped.micros[i] - plain.micros[i]);
+    }
+  }
+  const double excess = Median(added) / disk;
   std::printf("operator key without a tape, median (us)          %8.1f\n", without);
   std::printf("operator key with a tape, median (us)             %8.1f\n", with);
   std::printf("one key's lines appended and fdatasync'd (us)     %8.1f\n", disk);
