@@ -38,6 +38,7 @@
 #include "console/screen_model.h"
 #include "tests/face_golden.h"
 #include "tests/help_golden.h"
+#include "view/fault_screen.h"
 #include "view/number_format.h"
 
 namespace talven {
@@ -48,7 +49,6 @@ constexpr int kMaxKeys = 4096;
 constexpr std::size_t kFieldWidth = 22;
 constexpr std::size_t kTapeWidth = 23;
 constexpr std::size_t kMaxEntry = 32767;
-constexpr std::string_view kFaultMessage = "OverFlow...  Press Enter to quit.";
 using testing::kHelpLines;
 
 // Thrown by the backend when the program waits and the input has no keys left.
@@ -509,10 +509,10 @@ class CheckingBackend : public ConsoleBackend {
 
   void CheckFaultScreen() const {
     const ScreenModel& screen = Screen();
-    if (CellText(screen, 1, 1, static_cast<int>(kFaultMessage.size())) != kFaultMessage) {
+    if (CellText(screen, 1, 1, static_cast<int>(kFaultLine.size())) != kFaultLine) {
       Fail("the fault screen does not show its message", screen);
     }
-    for (int column = 1; column <= static_cast<int>(kFaultMessage.size()); ++column) {
+    for (int column = 1; column <= static_cast<int>(kFaultLine.size()); ++column) {
       const Cell& cell = screen[CellIndex(1, column)];
       if (cell.foreground != 15 || cell.background != 4) {
         Fail("the fault message is not white on red", screen);

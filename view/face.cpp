@@ -58,7 +58,11 @@ void DrawFace(ConsoleSurface& console) {
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
   console.SetCursor(layout::kModeRow, layout::kModeColumn);
   console.SetColours(12, 0);
-  console.WriteLine(hex ? "  Hex  " : "Decimal");
+  // The wider word fills the indicator; the other stands in its middle.
+  const std::string_view word = hex ? kHexWord : kDecimalWord;
+  std::string shown(kDecimalWord.size(), ' ');
+  shown.replace((shown.size() - word.size()) / 2, word.size(), word);
+  console.WriteLine(shown);
   console.SetColours(10, 1);
 }
 

@@ -4,10 +4,10 @@
 
 namespace talven {
 
-void FaultHandler(ConsoleSurface& console) {
+void ShowFaultScreen(ConsoleSurface& console) {
   console.SetColours(15, 4);
   console.SetCursor(layout::kFaultRow, 1);
-  console.WriteLine("OverFlow...  Press Enter to quit.");
+  console.WriteLine(kFaultLine);
   console.AwaitKey();  // the key itself is discarded
   console.SetColours(7, 0);
   console.ClearScreen();

@@ -1,0 +1,26 @@
+#include "app/tape_messages.h"
+
+#include <cstring>
+
+#include "terminal/quoting.h"
+
+namespace talven {
+
+std::string TapeFileMessage(const std::string& path, const std::string& reason) {
+  return "talven: tape file " + Quoted(path) + ": " + reason + "\n";
+}
+
+std::string TapeFileMessage(const std::string& path, int error) {
+  return TapeFileMessage(path, std::string(std::strerror(error)));
+}
+
+std::string TapeLineMessage(const std::string& path, int line, const std::string& text) {
+  return "talven: " + Escaped(path) + ":" + std::to_string(line) + ": " + text + "\n";
+}
+
+std::string TapeNotSavedMessage(const std::string& path, int error, long linesSaved) {
+  return TapeFileMessage(path, std::string(std::strerror(error)) + "; the tape after line " +
+                                   std::to_string(linesSaved) + " was not saved");
+}
+
+}  // namespace talven
