@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/tape_messages.h"
+#include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
 
 namespace talven {

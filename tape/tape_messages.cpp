@@ -1,4 +1,4 @@
-#include "app/tape_messages.h"
+#include "tape/tape_messages.h"
 
 #include <cstring>
 
