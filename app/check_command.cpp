@@ -12,7 +12,7 @@ namespace talven {
 int RunCheck(const std::string& path) {
   TapeCheck check;
   if (const int error = CheckTapeFile(path, check); error != 0) {
-    std::fputs(TapeFileMessage(path, error).c_str(), stderr);
+    std::fprintf(stderr, "%s\n", TapeFileMessage(path, error).c_str());
     return 2;
   }
   if (std::fwrite(check.corrected.data(), 1, check.corrected.size(), stdout) !=
@@ -22,7 +22,7 @@ int RunCheck(const std::string& path) {
     return 2;
   }
   for (const TapeCheck::Message& message : check.messages) {
-    std::fputs(TapeLineMessage(path, message.line, message.text).c_str(), stderr);
+    std::fprintf(stderr, "%s\n", TapeLineMessage(path, message.line, message.text).c_str());
   }
   switch (check.verdict) {
     case TapeCheck::Verdict::kAgrees:

@@ -70,16 +70,17 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape,
     return 1;
   }
   if (!tape.Open(path, reason)) {
-    std::fputs(talven::TapeFileMessage(path, reason).c_str(), stderr);
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, reason).c_str());
     return 1;
   }
   if (!commandLine.resume) return 0;
   if (const int error = talven::ReadResumeSession(tape, session); error != 0) {
-    std::fputs(talven::TapeFileMessage(path, error).c_str(), stderr);
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, error).c_str());
     return 1;
   }
   if (session.problemLine != 0) {
-    std::fputs(talven::TapeLineMessage(path, session.problemLine, session.problem).c_str(), stderr);
+    std::fprintf(stderr, "%s\n",
+                 talven::TapeLineMessage(path, session.problemLine, session.problem).c_str());
     return 1;
   }
   return 0;
@@ -147,7 +148,7 @@ int main(int argc, char* argv[]) {
   }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    backend->Tell(talven::TapeNotSavedMessage(tape.path(), tape.failure(), tape.linesSaved()));
+    backend->Tell(talven::TapeNotSavedMessage(tape) + "\n");
   }
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;

@@ -509,10 +509,11 @@ class CheckingBackend : public ConsoleBackend {
 
   void CheckFaultScreen() const {
     const ScreenModel& screen = Screen();
-    if (CellText(screen, 1, 1, static_cast<int>(kFaultLine.size())) != kFaultLine) {
+    if (CellText(screen, 1, 1, static_cast<int>(kFaultScreenMessage.size())) !=
+        kFaultScreenMessage) {
       Fail("the fault screen does not show its message", screen);
     }
-    for (int column = 1; column <= static_cast<int>(kFaultLine.size()); ++column) {
+    for (int column = 1; column <= static_cast<int>(kFaultScreenMessage.size()); ++column) {
       const Cell& cell = screen[CellIndex(1, column)];
       if (cell.foreground != 15 || cell.background != 4) {
         Fail("the fault message is not white on red", screen);

@@ -1,8 +1,10 @@
-// What the program says about a tape file, worded here alone: one line on
-// standard error each, "talven: " first, the file's name quoted as given.
+// What the program says about a tape file, worded here alone: one line each
+// (without its line break), "talven: " first, the file's name quoted as given.
 #pragma once
 
 #include <string>
+
+#include "tape/tape_file.h"
 
 namespace talven {
 
@@ -16,8 +18,8 @@ std::string TapeFileMessage(const std::string& path, int error);
 // go there.
 std::string TapeLineMessage(const std::string& path, int line, const std::string& text);
 
-// A tape that stopped saving: the errno `error` of the write that failed,
-// and the lines saved before it.
-std::string TapeNotSavedMessage(const std::string& path, int error, long linesSaved);
+// A tape that stopped saving: the error of the write that failed, and the
+// lines saved before it.
+std::string TapeNotSavedMessage(const TapeFile& tape);
 
 }  // namespace talven

@@ -8,7 +8,7 @@ namespace talven {
 void ShowFaultScreen(ConsoleSurface& console) {
   UseColours(console, kFaultColours);
   console.SetCursor(layout::kFaultRow, 1);
-  console.WriteLine(kFaultLine);
+  console.WriteLine(kFaultScreenMessage);
   console.AwaitKey();  // the key itself is discarded
   UseColours(console, kPlainColours);
   console.ClearScreen();
