@@ -49,8 +49,9 @@ struct ResumeSession {
   std::string problem;
 };
 
-// Takes the session to resume from `reader`'s lines. A session that no line
-// makes faults when replayed. No lines: a session of nothing.
+// Takes the session to resume from `reader`'s lines, each worked out once by
+// the rules, so that none of its steps faults when the keys replay them. No
+// lines: a session of nothing.
 ResumeSession FindResumeSession(TapeReader& reader);
 ResumeSession FindResumeSession(std::string_view text);
 
