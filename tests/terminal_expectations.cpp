@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "tests/face_golden.h"
 #include "tests/screen_harness.h"
+#include "view/layout.h"
 
 namespace talven {
 
@@ -28,6 +30,32 @@ namespace talven {
   if (pty.AlternateScreen()) return ::testing::AssertionFailure() << "alternate screen left on";
   if (pty.BracketedPaste()) return ::testing::AssertionFailure() << "bracketed paste left on";
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EndsCleanly(PtyHarness& pty, int expectedStatus) {
+  if (auto ended = EndsWith(pty, expectedStatus); !ended) return ended;
+  return LeftTerminalAsFound(pty);
+}
+
+::testing::AssertionResult QuitsCleanly(PtyHarness& pty, std::string_view key) {
+  pty.Send(key);
+  return EndsCleanly(pty, ExitStatus(0));
+}
+
+std::vector<std::string> FaceRows() {
+  std::vector<std::string> rows;
+  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  return rows;
+}
+
+std::vector<std::string> HexFaceRows() {
+  std::vector<std::string> rows = FaceRows();
+  rows[layout::kModeRow - 1].replace(layout::kModeColumn - 1, 7, "  Hex  ");
+  return rows;
+}
+
+::testing::AssertionResult ShowsFace(PtyHarness& pty) {
+  return pty.WaitForRows(1, FaceRows());
 }
 
 std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,19 @@ constexpr int ExitStatus(int code) {
 // What every way out must leave behind: the modes as they were, the cursor
 // shown, the normal screen back, bracketed paste off.
 ::testing::AssertionResult LeftTerminalAsFound(const PtyHarness& pty);
+
+// The program ends with the given wait status and leaves the terminal as it found it.
+::testing::AssertionResult EndsCleanly(PtyHarness& pty, int expectedStatus);
+// Types `key` (Q unless told), and the program ends with status 0 and leaves
+// the terminal as it found it: the way out of most end-to-end cases.
+::testing::AssertionResult QuitsCleanly(PtyHarness& pty, std::string_view key = "q");
+
+// The face's rows right after start-up, as the terminal shows them in a
+// UTF-8 locale; and with "Hex" as the mode indicator, as one H leaves it.
+std::vector<std::string> FaceRows();
+std::vector<std::string> HexFaceRows();
+// Waits until the terminal shows the face as start-up draws it.
+::testing::AssertionResult ShowsFace(PtyHarness& pty);
 
 // The model's 80x25 cells, each with its text and PC colours, in the middle
 // of the terminal (the spare rows and columns split evenly, the odd one below
