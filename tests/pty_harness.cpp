@@ -13,16 +13,6 @@
 #include "tests/process_state.h"
 
 namespace talven {
-namespace {
-
-using Clock = PtyHarness::Clock;
-
-int MillisecondsUntil(Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
-}  // namespace
 
 bool TerminfoInstalled(std::string_view term) {
   if (term.empty()) return false;

@@ -28,11 +28,6 @@ namespace {
 
 using Clock = PtyProcess::Clock;
 
-int MillisecondsUntil(Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
 // argv and envp built before the child starts: a forked child must not allocate.
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -147,6 +142,11 @@ int CellColours::PcForeground() const {
 
 int CellColours::PcBackground() const {
   return PcColourOf(background);
+}
+
+int MillisecondsUntil(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 
 PtyProcess::PtyProcess(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {

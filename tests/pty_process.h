@@ -176,6 +176,9 @@ class PtyProcess {
   mutable EmulatorOutput emulatorOutput_{};
 };
 
+// The whole milliseconds left until `until`, for poll(); 0 once it has passed.
+int MillisecondsUntil(PtyProcess::Clock::time_point until);
+
 // A run with standard input from /dev/null and output into pipes, without a
 // controlling terminal.
 struct PlainRun {
