@@ -39,7 +39,8 @@
 #include "bench/pty_session.h"
 #include "bench/reference_run.h"
 #include "console/keys.h"
-#include "tests/screen_harness.h"
+#include "tests/screen_text.h"
+#include "tests/shown_model.h"
 
 namespace talven::bench {
 namespace {
@@ -83,13 +84,6 @@ double Micros(Clock::duration d) {
 
 // --- What each program shows once it has dealt with its input --------------
 
-bool ShowsModel(const PtySession& session, const ScreenModel& model) {
-  for (int row = 1; row <= kRows; ++row) {
-    if (session.Row(row) != testing::ModelText(model, row, 1, kColumns)) return false;
-  }
-  return true;
-}
-
 // The bare ncurses program counts the bytes it has read on row 14.
 bool ShowsCount(const PtySession& session, std::size_t count) {
   char text[16];
@@ -101,7 +95,7 @@ bool StartedUp(Kind kind, const PtySession& session, const Answer& answer,
                const ScreenModel& face) {
   switch (kind) {
     case Kind::kTalven:
-      return ShowsModel(session, face);
+      return ShowsModel(session, face, Looks::kTextOnly);
     case Kind::kEcho:
       return answer.bytes >= 5;  // "ready"
     case Kind::kNcurses:
@@ -118,7 +112,7 @@ std::function<bool(const Answer&)> AnsweredAll(const Program& program, const Pty
   return [&program, &session, &end, sent](const Answer& answer) {
     switch (program.kind) {
       case Kind::kTalven:
-        return ShowsModel(session, end);
+        return ShowsModel(session, end, Looks::kTextOnly);
       case Kind::kEcho:
         return answer.bytes >= sent;
       case Kind::kNcurses:
@@ -203,7 +197,7 @@ void TypeKey(Typist& typist, const std::vector<Key>& keys, std::size_t i, std::s
   auto done = [&](const Answer& answer) {
     switch (typist.program->kind) {
       case Kind::kTalven:
-        return ShowsModel(session, screens[i + 1]);
+        return ShowsModel(session, screens[i + 1], Looks::kTextOnly);
       case Kind::kEcho:
         return answer.bytes >= key.bytes.size();
       case Kind::kNcurses:

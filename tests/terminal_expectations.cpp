@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "console/cp437.h"
 #include "tests/face_golden.h"
 #include "tests/screen_harness.h"
 #include "view/layout.h"
@@ -56,39 +55,6 @@ std::vector<std::string> HexFaceRows() {
 
 ::testing::AssertionResult ShowsFace(PtyHarness& pty) {
   return pty.WaitForRows(1, FaceRows());
-}
-
-std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
-  const int top = (pty.rows() - kRows) / 2;
-  const int left = (pty.columns() - kColumns) / 2;
-  for (int row = 1; row <= pty.rows(); ++row) {
-    for (int column = 1; column <= pty.columns(); ++column) {
-      const int modelRow = row - top;
-      const int modelColumn = column - left;
-      const bool inModel =
-          modelRow >= 1 && modelRow <= kRows && modelColumn >= 1 && modelColumn <= kColumns;
-      // Around the model: blanks on the model's black.
-      const Cell cell = inModel ? model[CellIndex(modelRow, modelColumn)] : Cell{};
-      const std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
-      const CellColours shown = pty.Colours(row, column);
-      const bool sameText = pty.Text(row, column, 1) == text;
-      const bool sameColours = inModel ? shown.PcForeground() == cell.foreground &&
-                                             shown.PcBackground() == cell.background
-                                       : shown.PcBackground() == 0 && !shown.reverse;
-      if (!sameText || !sameColours) {
-        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
-               pty.Text(row, column, 1) + "| " + std::to_string(shown.PcForeground()) + "/" +
-               std::to_string(shown.PcBackground()) + ", expected |" + text + "| " +
-               std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
-               "\nscreen:\n" + pty.Screen();
-      }
-    }
-  }
-  return {};
-}
-
-bool ShowsModel(const PtyHarness& pty, const ScreenModel& model) {
-  return FirstDifference(pty, model).empty();
 }
 
 std::string AsLineDrawing(std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include "console/screen_model.h"
 #include "tests/pty_harness.h"
+#include "tests/shown_model.h"
 
 namespace talven {
 
@@ -37,12 +38,8 @@ std::vector<std::string> HexFaceRows();
 // Waits until the terminal shows the face as start-up draws it.
 ::testing::AssertionResult ShowsFace(PtyHarness& pty);
 
-// The model's 80x25 cells, each with its text and PC colours, in the middle
-// of the terminal (the spare rows and columns split evenly, the odd one below
-// and to the right), and every cell around them blank on black.
-bool ShowsModel(const PtyHarness& pty, const ScreenModel& model);
-// The first cell that differs, for a failure message.
-std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model);
+// Whether the terminal shows the model (ShowsModel, FirstDifference) is
+// tests/shown_model.h.
 // Waits until the terminal shows `model`, or says where it differs.
 ::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model);
 // What the in-memory console shows once the keys (typed one at a time) are dealt with.
