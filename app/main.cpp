@@ -20,8 +20,8 @@
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
+#include "text/quoting.h"
 #include "view/layout.h"
 
 namespace {
