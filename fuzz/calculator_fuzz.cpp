@@ -73,8 +73,10 @@ bool InModeIndicator(int row, int column) {
 }
 // The tape, the entry line and the result line, written in whatever colours are current.
 bool InFields(int row, int column) {
-  return (row >= 7 && row <= 18 && column >= 41 && column <= 63) ||
-         (row == 20 && column >= 42 && column <= 63);
+  using namespace layout;
+  return (row >= kFirstTapeRow && row <= kEntryRow && column >= kMarkColumn &&
+          column <= kFieldLastColumn) ||
+         (row == kResultRow && column >= kFieldColumn && column <= kFieldLastColumn);
 }
 bool OnFrameEdge(int row, int column) {
   if (row < 2 || row > 21 || column < 40 || column > 65) return false;
