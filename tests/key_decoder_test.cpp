@@ -17,11 +17,13 @@ using namespace std::string_view_literals;
 using std::chrono::milliseconds;
 using Keys = std::vector<std::string>;
 
-// The key of an extended scan code, and a pasted character: short, for the tables.
+// The key of an extended scan code: short, for the tables.
 std::string Extended(std::uint8_t code) {
   return ExtendedKey(code);
 }
-std::string Pasted(char c) {
+
+// A pasted character.
+std::string P(char c) {
   return PastedKey(c);
 }
 const std::string kBreak = PastedKey(kPastedLineBreak);
@@ -162,7 +164,7 @@ const Case kCases[] = {
     {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
     {"bracketed paste: content pasted, keys typed after it",
      "\033[200~12+\r\033[201~5",
-     {Pasted('1'), Pasted('2'), Pasted('+'), kBreak, "5"}},
+     {P('1'), P('2'), P('+'), kBreak, "5"}},
     {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
     {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
     {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {Extended(kCtrlF3)}},
@@ -468,36 +470,36 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
 const ExpectedCase kPasteCases[] = {
     {"a column with CR line ends",
      "\033[200~12\r3\r4\r\033[201~",
-     {Pasted('1'), Pasted('2'), kBreak, Pasted('3'), kBreak, Pasted('4'), kBreak}},
+     {P('1'), P('2'), kBreak, P('3'), kBreak, P('4'), kBreak}},
     {"LF, CR LF as one break, LF CR as two",
      "\033[200~1\n2\r\n3\n\r4\033[201~",
-     {Pasted('1'), kBreak, Pasted('2'), kBreak, Pasted('3'), kBreak, kBreak, Pasted('4')}},
+     {P('1'), kBreak, P('2'), kBreak, P('3'), kBreak, kBreak, P('4')}},
     {"keys and sequences inside are text, controls nothing",
      "\033[200~q H\033OP\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
-     {Pasted('q'), Pasted(' '), Pasted('H'), Pasted('O'), Pasted('P'), Pasted('=')}},
+     {P('q'), P(' '), P('H'), P('O'), P('P'), P('=')}},
     {"the minus sign U+2212 is a minus",
      "\033[200~\xe2\x88\x92"
      "5\033[201~",
-     {Pasted('-'), Pasted('5')}},
+     {P('-'), P('5')}},
     {"other characters dropped, broken ones too",
      "\033[200~1\xc2\xa0"
      "2\xe2\x82\xac"
      "3\xe2\x88"
      "4\xe2\x88\x93\x80"
      "5\033[201~",
-     {Pasted('1'), Pasted('2'), Pasted('3'), Pasted('4'), Pasted('5')}},
+     {P('1'), P('2'), P('3'), P('4'), P('5')}},
     {"what looks like the end marker but is not, is text",
      "\033[200~\033[201\033[20~\033[2017~\033\033[201~",
-     {Pasted('['), Pasted('2'), Pasted('0'), Pasted('1'), Pasted('['), Pasted('2'), Pasted('0'),
-      Pasted('~'), Pasted('['), Pasted('2'), Pasted('0'), Pasted('1'), Pasted('7'), Pasted('~')}},
+     {P('['), P('2'), P('0'), P('1'), P('['), P('2'), P('0'), P('~'), P('['), P('2'), P('0'),
+      P('1'), P('7'), P('~')}},
     {"a start marker inside is text",
      "\033[200~\033[200~7\033[201~8",
-     {Pasted('['), Pasted('2'), Pasted('0'), Pasted('0'), Pasted('~'), Pasted('7'), "8"}},
-    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", Pasted('5')}},
+     {P('['), P('2'), P('0'), P('0'), P('~'), P('7'), "8"}},
+    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", P('5')}},
     {"a line break after the end marker is typed",
      "\033[200~1\r\033[201~\n",
-     {Pasted('1'), kBreak, "\r"}},
-    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {Pasted('1'), "+", Pasted('2')}},
+     {P('1'), kBreak, "\r"}},
+    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {P('1'), "+", P('2')}},
 };
 
 TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
@@ -511,19 +513,16 @@ const TimedCase kUnendedPasteCases[] = {
     {"a paste whose end never comes is over after a second",
      {{0, "\033[200~12"}, {1000, "q"}},
      1000,
-     {Pasted('1'), Pasted('2'), "q"}},
-    {"just inside the second, it goes on",
-     {{0, "\033[200~1"}, {999, "q"}},
-     1998,
-     {Pasted('1'), Pasted('q')}},
+     {P('1'), P('2'), "q"}},
+    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1998, {P('1'), P('q')}},
     {"every byte gives it another second",
      {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
      2800,
-     {Pasted('1'), Pasted('2'), Pasted('3'), "h"}},
+     {P('1'), P('2'), P('3'), "h"}},
     {"a cut-off end marker goes with it",
      {{0, "\033[200~5\033[20"}, {1000, "1~"}},
      1000,
-     {Pasted('5'), "1", "~"}},
+     {P('5'), "1", "~"}},
 };
 
 TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
