@@ -1,5 +1,7 @@
 #include "tests/shown_model.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace talven {
@@ -33,7 +35,9 @@ std::string ExpectedRow(const PtyProcess& pty, const ScreenModel& model, const P
 }  // namespace
 
 std::string FirstDifference(const PtyProcess& pty, const ScreenModel& model, Looks looks) {
-  const Placement at{(pty.rows() - kRows) / 2, (pty.columns() - kColumns) / 2};
+  // A smaller terminal shows the model's top left.
+  const Placement at{std::max(0, (pty.rows() - kRows) / 2),
+                     std::max(0, (pty.columns() - kColumns) / 2)};
   for (int row = 1; row <= pty.rows(); ++row) {
     // A whole row read at once settles its text; cell by cell only what it leaves open.
     const bool sameRowText = pty.Row(row) == ExpectedRow(pty, model, at, row);
