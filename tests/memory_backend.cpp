@@ -23,6 +23,8 @@ void MemoryBackend::Present(const ScreenModel& model) {
 void MemoryBackend::ReadKeys(std::deque<std::string>& keys) {
   ++reads_;
   if (watcher_ != nullptr) watcher_->Reading();
+  // Most reads find nothing: they cost no more than the look.
+  if (deliveries_.empty() && ready_.empty()) return;
   const auto handOver = [&](std::string& key) {
     if (watcher_ == nullptr || watcher_->HandingOver(key)) keys.push_back(std::move(key));
   };
