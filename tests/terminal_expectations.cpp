@@ -57,6 +57,22 @@ std::vector<std::string> HexFaceRows() {
   return pty.WaitForRows(1, FaceRows());
 }
 
+std::vector<std::string> SizeNoticeRows(int rows, int columns) {
+  const std::string lines[] = {
+      "TALVEN needs a terminal of 65x23,",
+      "this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "Press Q to quit.",
+  };
+  std::vector<std::string> screen(static_cast<std::size_t>(rows),
+                                  std::string(static_cast<std::size_t>(columns), ' '));
+  const std::size_t first = static_cast<std::size_t>(rows - 3) / 2;
+  for (std::size_t line = 0; line < 3; ++line) {
+    const std::string& text = lines[line];
+    screen[first + line].replace((screen[0].size() - text.size()) / 2, text.size(), text);
+  }
+  return screen;
+}
+
 std::string AsLineDrawing(std::string_view text) {
   static const std::pair<std::string_view, std::string_view> kLines[] = {
       {"╔", "┌"}, {"╗", "┐"}, {"╚", "└"}, {"╝", "┘"},

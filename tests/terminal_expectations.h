@@ -40,10 +40,16 @@ std::vector<std::string> HexFaceRows();
 
 // Whether the terminal shows the model (ShowsModel, FirstDifference) is
 // tests/shown_model.h.
+
 // Waits until the terminal shows `model`, or says where it differs.
 ::testing::AssertionResult EventuallyShows(PtyHarness& pty, const ScreenModel& model);
 // What the in-memory console shows once the keys (typed one at a time) are dealt with.
 ScreenModel ModelAfter(std::string_view keys);
+
+// Every row of a terminal of `rows` x `columns`, too small for the
+// calculator, as its notice leaves them: what it needs, what it has, the way
+// out, each line in the middle.
+std::vector<std::string> SizeNoticeRows(int rows, int columns);
 
 // Without a UTF-8 locale the frame comes from the line-drawing set: single
 // lines for the double ones, cell for cell where the Unicode frame would be.
