@@ -3,22 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
-#include "tape/tape_reader.h"
+#include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
 #include "tape/tape_store.h"
-#include "text/quoting.h"
 
 namespace talven {
 
 namespace {
 
 int Refuse(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(path).c_str(), reason.c_str());
+  std::fprintf(stderr, "%s\n", TapeFileMessage(path, reason).c_str());
   return 2;
 }
 
@@ -36,25 +35,24 @@ bool OutputIsTheFile(const std::string& path) {
   return found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
-// The text of FILE, and the check of it.
-struct Worked {
-  std::string text;
-  TapeCheck check;
-};
-
-// FILE worked out again; 0, or the exit status after the message.
-int Work(const std::string& path, Worked& worked) {
-  // A tape too large to hold (an endless stream of tape lines) is one that
-  // cannot be read, told as such rather than ending the program.
-  try {
-    if (const int error = ReadTapeText(path, worked.text); error != 0) {
-      return CannotRead(path, error);
-    }
-    worked.check = CheckTape(worked.text);
-  } catch (const std::bad_alloc&) {
-    return CannotRead(path, ENOMEM);
+// Whether the file open on `fd` holds `text` and nothing else.
+bool Holds(int fd, std::string_view text) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || static_cast<std::size_t>(status.st_size) != text.size()) {
+    return false;
   }
-  return 0;
+  char buffer[64 * 1024];
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t got =
+        pread(fd, buffer, std::min(sizeof buffer, text.size() - at), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || text.compare(at, static_cast<std::size_t>(got), buffer,
+                                 static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 // The messages, and the status they come to.
@@ -81,14 +79,15 @@ int CorrectInPlace(const std::string& path, const CheckOptions& options) {
     if (errno == EINVAL) return Refuse(path, "not a regular file");
     return CannotRead(path, errno);
   }
-  Worked worked;
-  int status = Work(path, worked);
-  const TapeCheck& check = worked.check;
-  if (status == 0 && check.verdict != TapeCheck::Verdict::kNotATape &&
-      check.corrected != worked.text) {
-    if (const int error = ReplaceTape(path, fd, check.corrected, options.backupSuffix);
-        error != 0) {
-      status = Refuse(path, std::string("cannot be replaced: ") + std::strerror(error));
+  TapeCheck check;
+  int status = 0;
+  if (const int error = ReadTape(fd, [&check](TapeReader& reader) { check = CheckTape(reader); });
+      error != 0) {
+    status = CannotRead(path, error);
+  } else if (check.verdict != TapeCheck::Verdict::kNotATape && !Holds(fd, check.corrected)) {
+    if (const int failed = ReplaceTape(path, fd, check.corrected, options.backupSuffix);
+        failed != 0) {
+      status = Refuse(path, std::string("cannot be replaced: ") + std::strerror(failed));
     }
   }
   close(fd);
@@ -98,12 +97,8 @@ int CorrectInPlace(const std::string& path, const CheckOptions& options) {
 }  // namespace
 
 void TellCheck(const std::string& path, const TapeCheck& check) {
-  // FILE:LINE, as compilers and grep -n give it, so that editors can go
-  // there. What a message takes from the file is shown, never obeyed.
-  const std::string name = Escaped(path);
   for (const TapeCheck::Message& message : check.messages) {
-    std::fprintf(stderr, "talven: %s:%d: %s\n", name.c_str(), message.line,
-                 Escaped(message.text).c_str());
+    std::fprintf(stderr, "%s\n", TapeLineMessage(path, message.line, message.text).c_str());
   }
 }
 
@@ -112,15 +107,15 @@ int RunCheck(const std::string& path, const CheckOptions& options) {
   if (OutputIsTheFile(path)) {
     return Refuse(path, "is the standard output too (--in-place corrects it where it is)");
   }
-  Worked worked;
-  if (const int status = Work(path, worked); status != 0) return status;
-  const std::string& corrected = worked.check.corrected;
-  if (std::fwrite(corrected.data(), 1, corrected.size(), stdout) != corrected.size() ||
+  TapeCheck check;
+  if (const int error = CheckTapeFile(path, check); error != 0) return CannotRead(path, error);
+  if (std::fwrite(check.corrected.data(), 1, check.corrected.size(), stdout) !=
+          check.corrected.size() ||
       std::fflush(stdout) != 0) {
     std::fprintf(stderr, "talven: write error: %s\n", std::strerror(errno));
     return 2;
   }
-  return Tell(path, worked.check);
+  return Tell(path, check);
 }
 
 }  // namespace talven

@@ -17,14 +17,14 @@
 #include <string_view>
 
 #include "app/check_command.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_messages.h"
 #include "text/quoting.h"
 
 namespace talven {
 namespace {
 
 int Fail(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "talven: tape file %s: %s\n", Quoted(path).c_str(), reason.c_str());
+  std::fprintf(stderr, "%s\n", TapeFileMessage(path, reason).c_str());
   return 1;
 }
 
@@ -34,11 +34,23 @@ int LeftAsItWas(const std::string& path, const std::string& why = {}) {
   return 1;
 }
 
-// The whole of the file at `path`: 0, or the errno of what failed.
+// The whole of the file at `path`, to be edited: 0, or the errno of what
+// failed.
 int ReadWhole(const std::string& path, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  const int error = ReadText(fd, text);
+  text.clear();
+  char buffer[64 * 1024];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(fd);
   return error;
 }
@@ -173,16 +185,19 @@ std::optional<TapeCheck::Message> Problem(const TapeCheck& check) {
   return std::nullopt;
 }
 
+void TellLine(const std::string& path, int line, const std::string& text) {
+  std::fprintf(stderr, "%s\n", TapeLineMessage(path, line, text).c_str());
+}
+
 // The session to go on from in `text`: 0, or the exit status after the message.
-int GoOnFrom(const std::string& path, const std::string& text, ResumeSession& session) {
+int GoOnFrom(const std::string& path, std::string_view text, ResumeSession& session) {
   session = FindResumeSession(text);
   if (session.problemLine == 0) return 0;
-  std::fprintf(stderr, "talven: %s:%d: %s\n", Escaped(path).c_str(), session.problemLine,
-               Escaped(session.problem).c_str());
+  TellLine(path, session.problemLine, session.problem);
   return 1;
 }
 
-int Edit(const std::string& path, TapeFile& tape, std::string& text, ResumeSession& session) {
+int Edit(const std::string& path, TapeFile& tape, ResumeSession& session) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return Fail(path, std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return Fail(path, "not a regular file");
@@ -208,14 +223,12 @@ int Edit(const std::string& path, TapeFile& tape, std::string& text, ResumeSessi
                          std::string("the edited copy cannot be read: ") + std::strerror(error));
     }
     if (edited == original) {
-      std::fprintf(stderr, "talven: tape file %s: not changed\n", Quoted(path).c_str());
-      text = std::move(original);
-      return GoOnFrom(path, text, session);
+      std::fprintf(stderr, "%s\n", TapeFileMessage(path, "not changed").c_str());
+      return GoOnFrom(path, original, session);
     }
     TapeCheck check = CheckTape(edited);
     if (const auto problem = Problem(check)) {
-      std::fprintf(stderr, "talven: %s:%d: %s\n", Escaped(path).c_str(), problem->line,
-                   Escaped(problem->text).c_str());
+      TellLine(path, problem->line, problem->text);
       if (EditAgain()) continue;
       return LeftAsItWas(path);
     }
@@ -223,16 +236,15 @@ int Edit(const std::string& path, TapeFile& tape, std::string& text, ResumeSessi
       return LeftAsItWas(path, "the corrected tape cannot be written: " + reason);
     }
     TellCheck(path, check);
-    text = std::move(check.corrected);
-    return GoOnFrom(path, text, session);
+    return GoOnFrom(path, check.corrected, session);
   }
 }
 
 }  // namespace
 
-int EditTape(const std::string& path, TapeFile& tape, std::string& text, ResumeSession& session) {
+int EditTape(const std::string& path, TapeFile& tape, ResumeSession& session) {
   try {
-    return Edit(path, tape, text, session);
+    return Edit(path, tape, session);
   } catch (const std::bad_alloc&) {
     // A tape too large to work out is one that cannot be read.
     return Fail(path, std::strerror(ENOMEM));

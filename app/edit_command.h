@@ -16,10 +16,10 @@ namespace talven {
 // or a last session that cannot be taken up, is told and the user asked on
 // the terminal whether to edit again or leave FILE as it was. Otherwise the
 // corrected copy replaces FILE (the changed totals told on standard error)
-// and `session` receives the lines to go on from, pointing into `text`. An
+// and `session` receives the session to go on from. An
 // editor that fails leaves FILE untouched and ends the program; a copy left
 // unchanged leaves FILE untouched and goes on from it as it is. Returns 0,
 // or the exit status after the message. Runs before the terminal is taken.
-int EditTape(const std::string& path, TapeFile& tape, std::string& text, ResumeSession& session);
+int EditTape(const std::string& path, TapeFile& tape, ResumeSession& session);
 
 }  // namespace talven

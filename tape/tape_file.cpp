@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tape/tape_reader.h"
 #include "tape/tape_store.h"
 
 namespace talven {
@@ -44,8 +43,8 @@ bool IsFifo(const std::string& path) {
 bool SameFile(int a, int b) {
   struct stat first {};
   struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return a >= 0 && b >= 0 && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Opens `path` for appending and, for a regular file, takes its lock, so
@@ -89,7 +88,11 @@ TapeFile::~TapeFile() {
   if (readFd_ >= 0) close(readFd_);
 }
 
-bool TapeFile::Open(const std::string& path, std::string& reason, std::string* heldText) {
+bool TapeFile::SameFile(int fd) const {
+  return regular_ && talven::SameFile(fd_, fd);
+}
+
+bool TapeFile::Open(const std::string& path, std::string& reason) {
   const int fd = OpenForAppending(path, reason);
   if (fd < 0) return false;
   // O_NONBLOCK stays: a write that finds no room (a pipe whose reader is
@@ -103,23 +106,14 @@ bool TapeFile::Open(const std::string& path, std::string& reason, std::string* h
   const bool regular = S_ISREG(status.st_mode);
   int readFd = -1;
   if (regular) {
-    // The same file again for reading: what it ends in, and what it holds.
+    // The same file again, for what it ends in before the first write. Where
+    // it cannot be (a file one may write but not read, or one replaced
+    // between the two opens), it is taken to end in a line break.
     readFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (readFd >= 0 && !SameFile(fd, readFd)) {
+    if (readFd >= 0 && !talven::SameFile(fd, readFd)) {
       close(readFd);
       readFd = -1;
-      errno = ENOENT;  // replaced between the two opens
     }
-    if (heldText != nullptr) {
-      if (const int error = readFd < 0 ? errno : ReadText(readFd, *heldText); error != 0) {
-        reason = std::strerror(error);
-        if (readFd >= 0) close(readFd);
-        close(fd);
-        return false;
-      }
-    }
-  } else if (heldText != nullptr) {
-    heldText->clear();
   }
   if (fd_ >= 0) close(fd_);
   if (readFd_ >= 0) close(readFd_);
@@ -260,10 +254,6 @@ void TapeFile::Fail(int error, bool syncFirst, std::string reason) {
   fd_ = -1;
 }
 
-}  // namespace talven
-
-namespace talven {
-
 bool TapeFile::Replace(std::string_view text, std::string& reason) {
   if (fd_ < 0 || !regular_) {
     reason = std::strerror(EINVAL);
@@ -284,12 +274,12 @@ bool TapeFile::Replace(std::string_view text, std::string& reason) {
   }
   close(fd_);
   if (readFd_ >= 0) close(readFd_);
+  // Every line of a corrected tape ends in a line break: nothing to look at.
   readFd_ = -1;
   fd_ = fd;
   device_ = status.st_dev;
   inode_ = status.st_ino;
   unsynced_ = false;
-  // What the new text ends in is known: every line of a corrected tape ends.
   return true;
 }
 
