@@ -62,6 +62,7 @@ int Tell(const std::string& path, const TapeCheck& check) {
     case TapeCheck::Verdict::kAgrees:
       return 0;
     case TapeCheck::Verdict::kDiffers:
+    case TapeCheck::Verdict::kBadLine:
       return 1;
     case TapeCheck::Verdict::kNotATape:
       return 2;
@@ -84,6 +85,15 @@ int CorrectInPlace(const std::string& path, const CheckOptions& options) {
   if (const int error = ReadTape(fd, [&check](TapeReader& reader) { check = CheckTape(reader); });
       error != 0) {
     status = CannotRead(path, error);
+  } else if (check.linesDropped > 0) {
+    // Written over the file, the corrected tape would lose them for good.
+    TellCheck(path, check);
+    std::fprintf(stderr, "%s\n",
+                 TapeFileMessage(path, "left as it was: an entry now faults, and the " +
+                                           std::to_string(check.linesDropped) +
+                                           " lines after it in its session would be lost")
+                     .c_str());
+    status = 1;
   } else if (check.verdict != TapeCheck::Verdict::kNotATape && !Holds(fd, check.corrected)) {
     if (const int failed = ReplaceTape(path, fd, check.corrected, options.backupSuffix);
         failed != 0) {

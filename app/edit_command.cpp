@@ -177,9 +177,17 @@ bool EditAgain() {
 }
 
 // What keeps the edited tape from being taken up: a line that is not a tape
-// line, or a last session that cannot be resumed.
+// line, an entry that now faults with lines after it that would be lost, or
+// a last session that cannot be resumed.
 std::optional<TapeCheck::Message> Problem(const TapeCheck& check) {
-  if (check.verdict == TapeCheck::Verdict::kNotATape) return check.messages.front();
+  using Finding = TapeCheck::Message::Finding;
+  for (const TapeCheck::Message& message : check.messages) {
+    if (message.finding == Finding::kBadLine) return message;
+  }
+  // The corrected tape would lose the lines after an entry that now faults.
+  for (const TapeCheck::Message& message : check.messages) {
+    if (message.finding == Finding::kFault && check.linesDropped > 0) return message;
+  }
   const ResumeSession session = FindResumeSession(check.corrected);
   if (session.problemLine != 0) return TapeCheck::Message{session.problemLine, session.problem};
   return std::nullopt;

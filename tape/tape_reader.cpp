@@ -16,7 +16,23 @@ using namespace tape_format;
 
 namespace {
 
-constexpr std::string_view kNotATapeLine = "not a tape line";
+// Why a line is none of the tape's, in a few words. The catch-all last.
+constexpr std::string_view kUnknownMark = "no mark of the tape in column 1";
+constexpr std::string_view kBlankAfterMark = "a blank follows the mark";
+constexpr std::string_view kSignedFigure = "a figure carries no sign";
+constexpr std::string_view kSubtractMark = "a figure carries no sign: the mark says subtract";
+constexpr std::string_view kAddMark = "a figure carries no sign: the mark says add";
+constexpr std::string_view kGrouped = "write figures without grouping marks";
+constexpr std::string_view kOneWord = "a figure is one word";
+constexpr std::string_view kNotAFigure = "a figure is digits and a point (in hexadecimal a-f too)";
+constexpr std::string_view kNoFigureAfterBlank = "a line with a blank mark has no figure";
+constexpr std::string_view kNotAKey = "the figure of a P line is + - * / ^ = or Enter";
+constexpr std::string_view kNotAMode = "the figure of an H line is Hex or Decimal";
+constexpr std::string_view kNotAHeader = "a header is # TIME talven VERSION, and resumed after it";
+constexpr std::string_view kTooLong = "longer than any tape line";
+constexpr std::string_view kNotATape =
+    "not a tape: the first line is neither a header nor a tape line";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What is read from a file at once; the buffer also holds the longest line.
 constexpr std::size_t kChunk = 64 * 1024;
@@ -36,22 +52,38 @@ bool IsEntryText(std::string_view figure) {
   });
 }
 
+// Why an entry's figure is none: what people write that the keys do not type.
+std::string_view WhyNoFigure(char mark, std::string_view figure) {
+  if (figure.front() == '-' || figure.front() == '+') {
+    if (figure.front() == '-' && mark == '+') return kSubtractMark;
+    if (figure.front() == '-' && mark == '-') return kAddMark;
+    return kSignedFigure;
+  }
+  // Digits in groups, as 1,234 or 1 234 are written.
+  const bool grouped =
+      figure.find_first_of(",_' ") != std::string_view::npos &&
+      std::all_of(figure.begin(), figure.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '_' || c == '\'' || c == ' ';
+      });
+  return grouped ? kGrouped : kNotAFigure;
+}
+
 // "# STAMP talven VERSION", and " resumed" after it for a session that goes on.
 TapeLine ParseHeader(std::string_view text) {
   std::string_view rest = text.substr(2);
   std::string_view words[5];
   std::size_t count = 0;
   while (!rest.empty()) {
-    if (count == std::size(words)) return NotATapeLine(kNotATapeLine);
+    if (count == std::size(words)) return NotATapeLine(kNotAHeader);
     const std::size_t blank = rest.find(' ');
     words[count++] = rest.substr(0, blank);
     if (blank == std::string_view::npos) break;
     rest.remove_prefix(blank + 1);
   }
   const bool resumed = count == 4 && words[3] == kResumedWord;
-  if ((count != 3 && !resumed) || words[1] != kProgramWord) return NotATapeLine(kNotATapeLine);
+  if ((count != 3 && !resumed) || words[1] != kProgramWord) return NotATapeLine(kNotAHeader);
   for (std::size_t i = 0; i < count; ++i) {
-    if (words[i].empty()) return NotATapeLine(kNotATapeLine);
+    if (words[i].empty()) return NotATapeLine(kNotAHeader);
   }
   TapeLine line;
   line.kind = Kind::kHeader;
@@ -62,20 +94,42 @@ TapeLine ParseHeader(std::string_view text) {
 
 }  // namespace
 
+std::string_view TapeLineText(std::string_view text, bool first) {
+  // What editors leave: a byte-order mark before the first line, a carriage
+  // return before each line break, blanks and tabs after the figure.
+  if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  // A line without a figure keeps its blanks: the calculator writes them.
+  const std::size_t last = text.find_last_not_of(" \t");
+  if (last != std::string_view::npos && last >= kFigureStart) text = text.substr(0, last + 1);
+  return text;
+}
+
 TapeLine ParseTapeLine(std::string_view text) {
-  if (text.size() > kLongestLine) return NotATapeLine(kNotATapeLine);
+  if (text.size() > kLongestLine) return NotATapeLine(kTooLong);
   // An empty line is a blank one whose blanks an editor took away.
   const char mark = text.empty() ? kNothingAfterTotalMark : text.front();
   const std::optional<Kind> kind = KindOfMark(mark);
-  if (!kind) return NotATapeLine(kNotATapeLine);
+  if (!kind) return NotATapeLine(kUnknownMark);
   if (*kind == Kind::kHeader) {
-    return text.starts_with("# ") ? ParseHeader(text) : NotATapeLine(kNotATapeLine);
+    return text.starts_with("# ") ? ParseHeader(text) : NotATapeLine(kNotAHeader);
   }
-  if (text.size() > 1 && text[1] != ' ') return NotATapeLine(kNotATapeLine);
+  if (text.size() > 1 && text[1] != ' ') return NotATapeLine(kBlankAfterMark);
   std::string_view figure = text.substr(std::min(text.size(), kFigureStart));
   figure.remove_prefix(std::min(figure.find_first_not_of(' '), figure.size()));
-  // A figure is one word: blanks after it are not the file's.
-  if (figure.find(' ') != std::string_view::npos) return NotATapeLine(kNotATapeLine);
+  // A figure is one word: blanks after it are taken off before.
+  if (figure.find(' ') != std::string_view::npos) {
+    switch (*kind) {
+      case Kind::kEntry:
+        return NotATapeLine(WhyNoFigure(mark, figure));
+      case Kind::kPending:
+        return NotATapeLine(kNotAKey);
+      case Kind::kMode:
+        return NotATapeLine(kNotAMode);
+      default:
+        return NotATapeLine(kOneWord);
+    }
+  }
   TapeLine line;
   line.kind = *kind;
   line.mark = mark;
@@ -84,15 +138,15 @@ TapeLine ParseTapeLine(std::string_view text) {
     case Kind::kEntry:
       // Nothing typed after a total: no figure.
       if (mark == kNothingAfterTotalMark) {
-        return figure.empty() ? line : NotATapeLine(kNotATapeLine);
+        return figure.empty() ? line : NotATapeLine(kNoFigureAfterBlank);
       }
-      return IsEntryText(figure) ? line : NotATapeLine(kNotATapeLine);
+      return IsEntryText(figure) ? line : NotATapeLine(WhyNoFigure(mark, figure));
     case Kind::kPending:
       line.key = PendingKey(figure);
-      return line.key != 0 ? line : NotATapeLine(kNotATapeLine);
+      return line.key != 0 ? line : NotATapeLine(kNotAKey);
     case Kind::kMode:
       line.hexMode = figure == kHexFigure;
-      return line.hexMode || figure == kDecimalFigure ? line : NotATapeLine(kNotATapeLine);
+      return line.hexMode || figure == kDecimalFigure ? line : NotATapeLine(kNotAMode);
     case Kind::kTotal:
     case Kind::kClear:
     case Kind::kFault:
@@ -154,10 +208,16 @@ bool TapeReader::Next() {
     if (!Fill()) return false;
   }
   ++number_;
-  line_ = ParseTapeLine(text_);
   // A file whose first line is none of the file's is of another kind; a
   // line longer than any tape line may have no end.
-  stopped_ = text_.size() > kLongestLine || (number_ == 1 && line_.kind == Kind::kNotATapeLine);
+  stopped_ = text_.size() > kLongestLine;
+  text_ = TapeLineText(text_, number_ == 1);
+  line_ = ParseTapeLine(text_);
+  if (!stopped_ && number_ == 1 && line_.kind == Kind::kNotATapeLine) {
+    // What is wrong with it as a tape line would say nothing of a binary file.
+    line_.problem = kNotATape;
+    stopped_ = true;
+  }
   return true;
 }
 

@@ -31,6 +31,11 @@ struct TapeLine {
 // into `text`.
 TapeLine ParseTapeLine(std::string_view text);
 
+// The line as the tape means it, of `text` as an editor may have left it:
+// without a byte-order mark (`first`: before the file's first line), the
+// carriage return of a CR LF line break, or the blanks after a figure.
+std::string_view TapeLineText(std::string_view text, bool first);
+
 // The lines of a tape, each parsed as it is read. Reading stops after the
 // first line when that is not a tape line, or once a line is longer than any
 // tape line (that line is the last given, as not a tape line): a file of
@@ -51,9 +56,12 @@ class TapeReader {
   bool Next();
   // The line taken, parsed: its views are valid until the next `Next`.
   const TapeLine& line() const { return line_; }
-  // Its text, without the line break, and its number, from 1.
+  // Its text, without the line break and what TapeLineText takes off, and
+  // its number, from 1.
   std::string_view text() const { return text_; }
   int number() const { return number_; }
+  // Whether reading has stopped at this line: the text is of another kind.
+  bool stopped() const { return stopped_; }
   // The errno of the read that failed, 0 while none has.
   int error() const { return error_; }
   // How long the text is where that is known (a text in memory), else 0:

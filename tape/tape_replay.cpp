@@ -214,16 +214,38 @@ TapeCheck CheckTape(TapeReader& reader) {
   check.corrected.reserve(reader.knownSize() + reader.knownSize() / 8);
   CalcState state;
   bool skipping = false;  // after a fault, until the next header
+  bool standing = false;  // after a line that is not a tape line, until the next header
   while (reader.Next()) {
     const TapeLine& line = reader.line();
-    if (line.kind == Kind::kNotATapeLine) {
+    if (line.kind == Kind::kNotATapeLine && reader.stopped()) {
+      // A text of another kind, or one whose line may have no end.
       check.verdict = TapeCheck::Verdict::kNotATape;
       check.corrected.clear();
-      check.messages.assign(1, {reader.number(), std::string(line.problem)});
+      check.messages.assign(
+          1, {reader.number(), std::string(line.problem), TapeCheck::Message::Finding::kBadLine});
       return check;
     }
-    if (line.kind == Kind::kHeader) skipping = false;
-    if (skipping) continue;
+    if (line.kind == Kind::kHeader) {
+      skipping = false;
+      // A session resumed goes on from where the one before it stood.
+      if (!line.resumed) standing = false;
+    }
+    if (skipping) {
+      ++check.linesDropped;
+      continue;
+    }
+    if (line.kind == Kind::kNotATapeLine) {
+      // Told, and the rest of its session left as it stands: what it meant
+      // is not known, so nothing after it can be worked out.
+      check.verdict = TapeCheck::Verdict::kBadLine;
+      check.messages.push_back(
+          {reader.number(), std::string(line.problem), TapeCheck::Message::Finding::kBadLine});
+      standing = true;
+    }
+    if (standing) {
+      check.corrected.append(reader.text()).push_back('\n');
+      continue;
+    }
     try {
       WorkOut(state, line);
       if (line.kind != Kind::kTotal) {
@@ -237,14 +259,15 @@ TapeCheck CheckTape(TapeReader& reader) {
       std::string_view worked = shown;
       worked.remove_prefix(std::min(worked.find_first_not_of(' '), worked.size()));
       if (worked != line.figure) {
-        check.verdict = TapeCheck::Verdict::kDiffers;
+        check.verdict = std::max(check.verdict, TapeCheck::Verdict::kDiffers);
         check.messages.push_back({reader.number(), "the total is " + std::string(worked) +
                                                        ", the tape says " +
                                                        std::string(line.figure)});
       }
     } catch (const Fault&) {
-      check.verdict = TapeCheck::Verdict::kDiffers;
-      check.messages.push_back({reader.number(), std::string(kFaultMessage)});
+      check.verdict = std::max(check.verdict, TapeCheck::Verdict::kDiffers);
+      check.messages.push_back(
+          {reader.number(), std::string(kFaultMessage), TapeCheck::Message::Finding::kFault});
       check.corrected += FaultRecord();
       skipping = true;
     }

@@ -61,16 +61,24 @@ ResumeSession FindResumeSession(std::string_view text);
 int ReadResumeSession(const TapeFile& tape, ResumeSession& session);
 
 // The checker's findings: the corrected tape, one message a line for every
-// total that differs and every entry that faults, and the verdict.
+// total that differs, every entry that faults and every line that is not a
+// tape line, and the verdict, the worst found.
 struct TapeCheck {
-  enum class Verdict { kAgrees, kDiffers, kNotATape };
+  enum class Verdict { kAgrees, kDiffers, kBadLine, kNotATape };
   struct Message {
+    // What the line is: a total that differs, an entry that faults, or a
+    // line that is not a tape line.
+    enum class Finding { kTotal, kFault, kBadLine };
     int line = 0;
     std::string text;  // after "FILE:LINE: "
+    Finding finding = Finding::kTotal;
   };
   Verdict verdict = Verdict::kAgrees;
   std::string corrected;
   std::vector<Message> messages;
+  // Lines of sessions that an entry made to fault ends early: left out of
+  // the corrected tape, as the calculator would never have written them.
+  long linesDropped = 0;
 };
 
 // Works every session of `reader`'s lines out again from its entries and
@@ -78,8 +86,11 @@ struct TapeCheck {
 // out: a "T" line whose figure differs is told and corrected. An entry that
 // now faults is told and ends its session there with a fault's line, as the
 // calculator would have ended it; the sessions after it are still worked
-// out. A line that is not a tape line makes the whole text no tape: its one
-// message, no corrected tape, and nothing after it is read.
+// out. A line that is not a tape line is told with why, and written with the
+// rest of its session as they stand; the sessions after it are worked out.
+// A text of another kind (the reader stopped at its first line, or at one
+// longer than any tape line) is no tape: its one message, no corrected tape.
+// The corrected tape has what editors leave taken off (TapeLineText).
 TapeCheck CheckTape(TapeReader& reader);
 TapeCheck CheckTape(std::string_view text);
 

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ResumeBadFileTest,
     ::testing::Values(BadFileCase{"NotATapeLine",
                                   "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 1\nHello\n",
-                                  ":3: not a tape line"},
+                                  ":3: a blank follows the mark"},
                       BadFileCase{"EntryThatFaults",
                                   "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 999\nP ^\n^ 999\n",
                                   ":4: OverFlow..."}),
@@ -200,7 +200,7 @@ TEST(ResumeTerminalTest, FileOfAGiBOfZerosIsRefusedAtOnce) {
   ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);  // a GiB, sparse
   PtyHarness pty(Calculator({"--tape=" + path, "--resume"}));
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_EQ(pty.Output(), "talven: " + path + ":2: not a tape line\r\n");
+  EXPECT_EQ(pty.Output(), "talven: " + path + ":2: longer than any tape line\r\n");
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 
@@ -254,11 +254,22 @@ TEST(CheckCommandTest, EditedEntryGivesTheCorrectedTapeAndTellsEachTotal) {
 TEST(CheckCommandTest, FileThatIsNoTapeOrCannotBeReadEndsWithStatusTwo) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
-  std::ofstream(path) << "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 1\nT 1\nsum: 1\n";
+  std::ofstream(path) << "sum: 1\n# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 1\nT 1\n";
   const CheckRun notATape = Check(path);
   EXPECT_EQ(notATape.status, ExitStatus(2));
   EXPECT_EQ(notATape.out, "");
-  EXPECT_EQ(notATape.err, "talven: " + path + ":4: not a tape line\n");
+  EXPECT_EQ(notATape.err, "talven: " + path +
+                              ":1: not a tape: the first line is neither a header nor a tape "
+                              "line\n");
+
+  // A line that is not a tape line in a tape is told, and written as it stands.
+  std::ofstream(path, std::ios::trunc)
+      << "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 1\nT 1\nsum: 1\n";
+  const CheckRun badLine = Check(path);
+  EXPECT_EQ(badLine.status, ExitStatus(1));
+  EXPECT_EQ(badLine.out,
+            "# 2026-12-23T14:05:09+01:00 talven 1.0\n+ 1\nT                      1\nsum: 1\n");
+  EXPECT_EQ(badLine.err, "talven: " + path + ":4: no mark of the tape in column 1\n");
 
   const std::string missing = directory / "missing.txt";
   const CheckRun unreadable = Check(missing);
@@ -286,8 +297,8 @@ TEST(CheckCommandTest, DashReadsStandardInput) {
   EXPECT_EQ(run.standardOutput, tape);
 }
 
-// What never ends, or is no text at all, is told at its first line that is
-// not a tape line, without reading on.
+// What never ends, or is no text at all, is told at its first line, or at a
+// line longer than any tape line, without reading on.
 TEST(CheckCommandTest, StreamWithoutEndOrBinaryFileIsToldAtOnce) {
   for (const std::string path : {"/dev/zero", "/dev/urandom", TALVEN_BINARY}) {
     SCOPED_TRACE(path);
@@ -295,7 +306,9 @@ TEST(CheckCommandTest, StreamWithoutEndOrBinaryFileIsToldAtOnce) {
     EXPECT_EQ(run.status, ExitStatus(2));
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("talven: " + path + ":") &&
-                run.err.ends_with(": not a tape line\n"))
+                (run.err.ends_with(":1: not a tape: the first line is neither a header nor a "
+                                   "tape line\n") ||
+                 run.err.ends_with(": longer than any tape line\n")))
         << run.err;
   }
 }

@@ -32,7 +32,7 @@ struct LineCase {
   bool tape;
   TapeLine::Kind kind;
   char mark;
-  const char* figure;
+  const char* figure;  // or, for a line that is not a tape line, why
 };
 
 TEST(TapeReaderTest, EachMarkAndWhatIsNotATapeLine) {
@@ -56,25 +56,39 @@ TEST(TapeReaderTest, EachMarkAndWhatIsNotATapeLine) {
       {"!            OverFlow...", true, Kind::kFault, '!', "OverFlow..."},
       {"# 2026-12-23T14:05:09+01:00 talven 1.0", true, Kind::kHeader, '#', ""},
       {"# 2026-12-23T14:05:09-24:59 talven 1.1 resumed", true, Kind::kHeader, '#', ""},
-      {"x                     12", false, Kind::kEntry, 0, ""},
-      {"+                     1 2", false, Kind::kEntry, 0, ""},
-      {"+                     12 ", false, Kind::kEntry, 0, ""},
-      {"+                     1g", false, Kind::kEntry, 0, ""},  // no key types a g
-      {"+12", false, Kind::kEntry, 0, ""},
-      {"                      12", false, Kind::kEntry, 0, ""},  // nothing typed: no figure
-      {"P                      x", false, Kind::kEntry, 0, ""},
-      {"H                    hex", false, Kind::kEntry, 0, ""},
-      {"# a note", false, Kind::kEntry, 0, ""},
-      {"# 2026-12-23T14:05:09+01:00 talven 1.0 again", false, Kind::kEntry, 0, ""},
+      // What is wrong, told in a few words.
+      {"x                     12", false, Kind::kEntry, 0, "no mark of the tape in column 1"},
+      {"+                     1 2", false, Kind::kEntry, 0, "write figures without grouping marks"},
+      {"+ 1,234", false, Kind::kEntry, 0, "write figures without grouping marks"},
+      {"+ -3", false, Kind::kEntry, 0, "a figure carries no sign: the mark says subtract"},
+      {"- -3", false, Kind::kEntry, 0, "a figure carries no sign: the mark says add"},
+      {"* -3", false, Kind::kEntry, 0, "a figure carries no sign"},
+      {"+ +3", false, Kind::kEntry, 0, "a figure carries no sign"},
+      {"+                     12 ", false, Kind::kEntry, 0, "write figures without grouping marks"},
+      {"+                     1g", false, Kind::kEntry, 0,  // no key types a g
+       "a figure is digits and a point (in hexadecimal a-f too)"},
+      {"+12", false, Kind::kEntry, 0, "a blank follows the mark"},
+      {"                      12", false, Kind::kEntry, 0,  // nothing typed: no figure
+       "a line with a blank mark has no figure"},
+      {"P                      x", false, Kind::kEntry, 0,
+       "the figure of a P line is + - * / ^ = or Enter"},
+      {"H                    hex", false, Kind::kEntry, 0,
+       "the figure of an H line is Hex or Decimal"},
+      {"T                   1 2", false, Kind::kEntry, 0, "a figure is one word"},
+      {"# a note", false, Kind::kEntry, 0,
+       "a header is # TIME talven VERSION, and resumed after it"},
+      {"# 2026-12-23T14:05:09+01:00 talven 1.0 again", false, Kind::kEntry, 0,
+       "a header is # TIME talven VERSION, and resumed after it"},
       // A header glued to a cut record.
-      {"+  # 2026-12-23T14:05:09+01:00 talven 1.0", false, Kind::kEntry, 0, ""},
+      {"+  # 2026-12-23T14:05:09+01:00 talven 1.0", false, Kind::kEntry, 0,
+       "a figure is digits and a point (in hexadecimal a-f too)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("|") + c.text + "|");
     const TapeLine line = ParseTapeLine(c.text);
     ASSERT_EQ(line.kind != Kind::kNotATapeLine, c.tape);
     if (!c.tape) {
-      EXPECT_EQ(line.problem, "not a tape line");
+      EXPECT_EQ(line.problem, c.figure);
       continue;
     }
     EXPECT_EQ(line.kind, c.kind);
@@ -225,11 +239,48 @@ TEST(TapeCheckTest, TableOfFiles) {
        Replaced(Replaced(removed, Line('T', "60"), Line('T', "15")), Line('T', "50"),
                 Line('T', "5")),
        {{6, "the total is 15, the tape says 60"}, {11, "the total is 5, the tape says 50"}}},
+      // Told, and its session left as it stands from there: its totals are
+      // not worked out, since what the line meant is not known.
       {"a line that is not a tape line",
-       Replaced(kSession, Line('C', "0"), "Space\n"),
+       Replaced(Replaced(kSession, Line('C', "0"), "Space\n"), Line('T', "100"), Line('T', "7")),
+       Verdict::kBadLine,
+       Replaced(Replaced(kSession, Line('C', "0"), "Space\n"), Line('T', "100"), Line('T', "7")),
+       {{19, "no mark of the tape in column 1"}}},
+      // The sessions after it are checked; one resumed goes on from it, and
+      // stands as it is too.
+      {"a bad line in an earlier session",
+       kHeader + "+ -3\n" + Line('T', "9") + kResumed + Line('+', "1") + Line('T', "8") + second,
+       Verdict::kBadLine,
+       kHeader + "+ -3\n" + Line('T', "9") + kResumed + Line('+', "1") + Line('T', "8") +
+           Replaced(second, Line('T', "5"), Line('T', "4")),
+       {{2, "a figure carries no sign: the mark says subtract"},
+        {11, "the total is 4, the tape says 5"}}},
+      // Of another kind: its first line is none of the tape's, or a line is
+      // longer than any tape line.
+      {"no tape at all",
+       "Dear Sir,\n" + kSession,
        Verdict::kNotATape,
        "",
-       {{19, "not a tape line"}}},
+       {{1, "not a tape: the first line is neither a header nor a tape line"}}},
+      {"a line longer than any",
+       kSession + "+ " + std::string(kMaxEntryLength + 1, '1') + "\n",
+       Verdict::kNotATape,
+       "",
+       {{26, "longer than any tape line"}}},
+      // What editors leave is taken off: the corrected tape has LF line
+      // breaks, no byte-order mark and no blanks after a figure.
+      {"CR LF, a byte-order mark and blanks after the figures",
+       "\xEF\xBB\xBF# 2026-12-23T14:05:09+01:00 talven 1.0 \r\n+                     12  \r\n"
+       "P                      =\r\nT                     12\t\r\n" +
+           Line(' ', ""),
+       Verdict::kAgrees,
+       kHeader + Line('+', "12") + Line('P', "=") + Line('T', "12") + Line(' ', ""),
+       {}},
+      {"CR LF alone",
+       kHeader + "+ 2\r\nT 2\r\n",
+       Verdict::kAgrees,
+       kHeader + "+ 2\n" + Line('T', "2"),
+       {}},
       // The power faults; the calculator would have ended there, and the
       // next session is still checked.
       {"a faulting edit",
@@ -344,9 +395,11 @@ TEST(TapeResumeTest, OnlyTheLastSessionMustBeATape) {
   const Case cases[] = {
       {"not a tape line in an earlier session", kHeader + "garbage\n" + kHeader + Line('+', "1"), 0,
        ""},
-      {"not a tape line in the last", kHeader + Line('+', "1") + "garbage\n", 3, "not a tape line"},
+      {"not a tape line in the last", kHeader + Line('+', "1") + "garbage\n", 3,
+       "no mark of the tape in column 1"},
       {"in a session that the last goes on from", kHeader + "garbage\n" + kResumed + Line('+', "1"),
-       2, "not a tape line"},
+       2, "no mark of the tape in column 1"},
+      {"what editors leave", "\xEF\xBB\xBF" + kHeader + "+ 1  \r\nP +\r\n", 0, ""},
       {"an entry edited to fault", kHeader + Line('+', "999") + Line('^', "999"), 3, "OverFlow..."},
   };
   for (const auto& c : cases) {

@@ -127,13 +127,43 @@ TEST(InPlaceTest, CorrectsTheFileKeepingItsModeAndTheOldTapeAsAsked) {
   EXPECT_EQ(FileText(path), kTape);
 }
 
+// What an editor leaves is taken off; a line that is not a tape line is
+// told and kept, its session as it stands, and the later sessions corrected.
+TEST(InPlaceTest, EditorsLeavingsGoAndABadLineStays) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::string crlf = "\xEF\xBB\xBF" + kWrongTape;
+  for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 4) {
+    crlf.replace(at, 1, "  \r\n");
+  }
+  Write(path, crlf + kHeader + "+ -3\nT 9\n" + kWrongTape);
+  const PlainRun run = Talven({"-c", path, "-i"});
+  EXPECT_EQ(run.status, ExitStatus(1));
+  EXPECT_EQ(run.standardError, "talven: " + path + ":6: the total is 15, the tape says 51\n" +
+                                   "talven: " + path +
+                                   ":8: a figure carries no sign: the mark says subtract\n" +
+                                   "talven: " + path + ":15: the total is 15, the tape says 51\n");
+  EXPECT_EQ(FileText(path), kTape + kHeader + "+ -3\nT 9\n" + kTape);
+}
+
 TEST(InPlaceTest, FileThatIsNoTapeOrIsInUseIsLeftAsItWas) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
-  Write(path, kHeader + "not a tape line\n");
+  Write(path, "Dear Sir,\n" + kTape);
   EXPECT_EQ(Talven({"-c", path, "-i.orig"}).status, ExitStatus(2));
-  EXPECT_EQ(FileText(path), kHeader + "not a tape line\n");
+  EXPECT_EQ(FileText(path), "Dear Sir,\n" + kTape);
   EXPECT_FALSE(std::filesystem::exists(path + ".orig"));
+
+  // An entry that now faults would take the lines after it with it.
+  const std::string faulting = kHeader + "+ 999\nP ^\n^ 999\nP +\n+ 1\nP +\n";
+  Write(path, faulting);
+  const PlainRun faults = Talven({"-c", path, "-i"});
+  EXPECT_EQ(faults.status, ExitStatus(1));
+  EXPECT_EQ(faults.standardError,
+            "talven: " + path + ":4: OverFlow...\ntalven: tape file '" + path +
+                "': left as it was: an entry now faults, and the 3 lines after it in its "
+                "session would be lost\n");
+  EXPECT_EQ(FileText(path), faulting);
 
   Write(path, kWrongTape);
   PtyOptions options = TestOptions();
