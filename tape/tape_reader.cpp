@@ -98,9 +98,11 @@ std::string_view TapeLineText(std::string_view text, bool first) {
   // What editors leave: a byte-order mark before the first line, a carriage
   // return before each line break, blanks and tabs after the figure.
   if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  if (text.ends_with('\r')) text.remove_suffix(1);
+  // Taken off as a whole, so that a text taken off once comes out the same
+  // again (the corrected tape checks as it is).
+  text = text.substr(0, text.find_last_not_of('\r') + 1);
   // A line without a figure keeps its blanks: the calculator writes them.
-  const std::size_t last = text.find_last_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t\r");
   if (last != std::string_view::npos && last >= kFigureStart) text = text.substr(0, last + 1);
   return text;
 }
