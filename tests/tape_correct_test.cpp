@@ -328,5 +328,25 @@ TEST_F(EditTest, EditorThatFailsLeavesTheFileAsItWas) {
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 
+// No editor is started on a tape a calculator has, or on one that is not there.
+TEST_F(EditTest, TapeInUseOrMissingIsRefusedBeforeTheEditor) {
+  const std::string started = directory_ / "started";
+  const PtyOptions editing = Editing("touch " + started);
+  PtyHarness missing(editing);
+  EXPECT_TRUE(EndsWith(missing, ExitStatus(1)));
+  EXPECT_EQ(missing.Output(), "talven: tape file '" + path_ + "': No such file or directory\r\n");
+  Write(path_, kTape);
+  PtyOptions options = TestOptions();
+  options.arguments = {"--tape=" + path_};
+  PtyHarness calculator(options);
+  ASSERT_TRUE(calculator.WaitForText(1, 48, "Decimal"));
+  PtyHarness refused(editing);
+  EXPECT_TRUE(EndsWith(refused, ExitStatus(1)));
+  EXPECT_EQ(refused.Output(), "talven: tape file '" + path_ + "': in use by another program\r\n");
+  EXPECT_FALSE(std::filesystem::exists(started));
+  calculator.Send("q");
+  EXPECT_TRUE(EndsWith(calculator, ExitStatus(0)));
+}
+
 }  // namespace
 }  // namespace talven
