@@ -11,6 +11,7 @@
 #include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
 #include "tape/tape_store.h"
+#include "text/quoting.h"
 
 namespace talven {
 
@@ -33,6 +34,19 @@ bool OutputIsTheFile(const std::string& path) {
   if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode)) return false;
   const int found = path == "-" ? fstat(STDIN_FILENO, &input) : stat(path.c_str(), &input);
   return found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+// The corrected tape for reading on a terminal: a line kept as it stands
+// (one that is not a tape line) is shown, never obeyed. Into a file or a
+// pipe the tape goes byte for byte.
+std::string ShownOnATerminal(const std::string& tape) {
+  std::string shown;
+  shown.reserve(tape.size());
+  for (std::size_t start = 0, end; (end = tape.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    shown.append(Escaped(std::string_view(tape).substr(start, end - start))).push_back('\n');
+  }
+  return shown;
 }
 
 // Whether the file open on `fd` holds `text` and nothing else.
@@ -119,8 +133,10 @@ int RunCheck(const std::string& path, const CheckOptions& options) {
   }
   TapeCheck check;
   if (const int error = CheckTapeFile(path, check); error != 0) return CannotRead(path, error);
-  if (std::fwrite(check.corrected.data(), 1, check.corrected.size(), stdout) !=
-          check.corrected.size() ||
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const std::string shown = terminal ? ShownOnATerminal(check.corrected) : std::string();
+  const std::string& corrected = terminal ? shown : check.corrected;
+  if (std::fwrite(corrected.data(), 1, corrected.size(), stdout) != corrected.size() ||
       std::fflush(stdout) != 0) {
     std::fprintf(stderr, "talven: write error: %s\n", std::strerror(errno));
     return 2;

@@ -67,6 +67,22 @@ TEST(CheckMessageTest, WhatTheFileSaysIsEscaped) {
   EXPECT_EQ(run.standardOutput.find('\033'), std::string::npos);
 }
 
+// On a terminal, a line kept as it stands is shown, never obeyed.
+TEST(CheckMessageTest, CorrectedTapeOnATerminalIsEscaped) {
+  ScratchDirectory directory;
+  const std::string path = directory / "inj.txt";
+  Write(path, kTape + "\033]2;PWNED\007\n");
+  PtyOptions options = TestOptions();
+  options.arguments = {"--check", path};
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output().find('\033'), std::string::npos);
+  EXPECT_NE(pty.Output().find("\\033]2;PWNED\\a\r\n"), std::string::npos) << pty.Output();
+  // Into a file, byte for byte.
+  const PlainRun run = Talven({"--check", path});
+  EXPECT_EQ(run.standardOutput, kTape + "\033]2;PWNED\007\n");
+}
+
 // Standard output the file being checked, by > or by >>: refused before
 // anything is written.
 TEST(CheckMessageTest, StandardOutputThatIsTheFileIsRefused) {
