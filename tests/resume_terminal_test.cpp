@@ -192,13 +192,20 @@ TEST(ResumeTerminalTest, FileThatCannotBeReadIsRefused) {
 }
 
 // A file of a GiB, sparse: its zeros are a line longer than any tape line,
-// told at once, not read whole, before the terminal is touched.
+// told at once, not read whole (the program may not hold a fifth of it),
+// before the terminal is touched.
 TEST(ResumeTerminalTest, FileOfAGiBOfZerosIsRefusedAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   std::ofstream(path) << "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
   ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);  // a GiB, sparse
-  PtyHarness pty(Calculator({"--tape=" + path, "--resume"}));
+  PtyOptions options = Calculator(
+      {"-c", "ulimit -v 200000; exec \"$0\" --tape=\"$1\" --resume", TALVEN_BINARY, path});
+  options.program = "/bin/sh";
+  PtyHarness pty(options);
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   EXPECT_EQ(pty.Output(), "talven: " + path + ":2: longer than any tape line\r\n");
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
