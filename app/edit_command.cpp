@@ -230,15 +230,16 @@ int Edit(const std::string& path, TapeFile& tape, ResumeSession& session) {
       return LeftAsItWas(path,
                          std::string("the edited copy cannot be read: ") + std::strerror(error));
     }
-    if (edited == original) {
-      std::fprintf(stderr, "%s\n", TapeFileMessage(path, "not changed").c_str());
-      return GoOnFrom(path, original, session);
-    }
+    // Unchanged too: a tape that cannot be taken up is for mending here.
     TapeCheck check = CheckTape(edited);
     if (const auto problem = Problem(check)) {
       TellLine(path, problem->line, problem->text);
       if (EditAgain()) continue;
       return LeftAsItWas(path);
+    }
+    if (edited == original) {
+      std::fprintf(stderr, "%s\n", TapeFileMessage(path, "not changed").c_str());
+      return GoOnFrom(path, original, session);
     }
     if (!tape.Replace(check.corrected, reason)) {
       return LeftAsItWas(path, "the corrected tape cannot be written: " + reason);

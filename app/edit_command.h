@@ -18,7 +18,7 @@ namespace talven {
 // corrected copy replaces FILE (the changed totals told on standard error)
 // and `session` receives the session to go on from. An
 // editor that fails leaves FILE untouched and ends the program; a copy left
-// unchanged leaves FILE untouched and goes on from it as it is. Returns 0,
+// unchanged, and sound, leaves FILE untouched and goes on from it as it is. Returns 0,
 // or the exit status after the message. Runs before the terminal is taken.
 int EditTape(const std::string& path, TapeFile& tape, ResumeSession& session);
 
