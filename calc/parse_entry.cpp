@@ -9,7 +9,6 @@
 namespace talven {
 namespace {
 
-constexpr std::size_t kReadLimit = 255;
 constexpr int kKeptDigits = 18;
 constexpr int kExponentCap = 32767;
 constexpr int kMaxSignificantHexDigits = 8;
@@ -85,7 +84,7 @@ double ReadHex(std::string_view text) {
 }  // namespace
 
 double ParseEntry(std::string_view entryText, bool hexMode) {
-  const std::string_view text = entryText.substr(0, kReadLimit);
+  const std::string_view text = entryText.substr(0, kEntryReadLimit);
   return hexMode ? ReadHex(text) : ReadDecimal(text);
 }
 

@@ -286,14 +286,26 @@ void CheckFormats(double x, std::string_view input) {
 
 void CheckKey(const std::string& key, std::string_view input) {
   Check(!key.empty(), "an empty key", input);
+  if (IsPastedKey(key)) {
+    Check(key[1] == kPasteGoesOn || key[1] == kPasteEnds, "a pasted key of no kind", input);
+    std::string_view text = PastedTextOf(key);
+    while (!text.empty()) {
+      const std::size_t end = std::min(text.find(kPastedLineBreak), text.size());
+      Check(end <= kMaxPastedLine, "a pasted line longer than the most kept", input);
+      for (const char c : text.substr(0, end)) {
+        Check(c == '\t' || static_cast<unsigned char>(c) >= 0x20, "a control in pasted text",
+              input);
+        Check(c != '\x7f', "a DEL in pasted text", input);
+      }
+      Check(end < text.size() || PasteEnds(key), "a line cut before the paste ends", input);
+      text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return;
+  }
   Check(key.size() <= 2, "a key longer than 2", input);
   if (key.size() == 1) {
     Check(key[0] != '\0', "a lone 0 key", input);
     Check(static_cast<unsigned char>(key[0]) < 0x80, "a non-ASCII one-character key", input);
-  } else if (IsPastedKey(key)) {
-    const char pasted = key[1];
-    Check(pasted == kPastedLineBreak || (pasted >= 0x20 && pasted <= 0x7E),
-          "a pasted character that is neither printable nor a line break", input);
   } else {
     Check(key[0] == '\0', "a two-character key that is neither extended nor pasted", input);
   }

@@ -21,23 +21,28 @@ std::string X(std::uint8_t code) {
   return ExtendedKey(code);
 }
 
-// A pasted character.
-std::string P(char c) {
-  return PastedKey(c);
+// A whole paste of `text`, "\n" a line break.
+std::string Pasted(std::string_view text) {
+  return PastedText(text, true);
 }
-const std::string kBreak = PastedKey(kPastedLineBreak);
 
-// "<0,59>" for extended keys, the character for printables, "{5}" for a
-// pasted character and "{LB}" for a pasted line break, "<13>" otherwise.
+// "<0,59>" for extended keys, the character for printables, "{12|3}" for a
+// paste of 12 and 3 on two lines however many parts it came in, "<13>" otherwise.
 std::string Show(const Keys& keys) {
   std::string out;
+  bool inPaste = false;
   for (const std::string& key : keys) {
+    if (IsPastedKey(key)) {
+      if (!inPaste) out += out.empty() ? "{" : " {";
+      for (const char c : PastedTextOf(key)) out += c == kPastedLineBreak ? '|' : c;
+      inPaste = !PasteEnds(key);
+      if (!inPaste) out += '}';
+      continue;
+    }
+    if (inPaste) out += "}<unended>";
+    inPaste = false;
     if (!out.empty()) out += ' ';
-    if (key == kBreak) {
-      out += "{LB}";
-    } else if (IsPastedKey(key)) {
-      out += std::string("{") + key[1] + "}";
-    } else if (key.size() == 2 && key[0] == '\0') {
+    if (key.size() == 2 && key[0] == '\0') {
       out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
     } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
       out += key;
@@ -151,7 +156,7 @@ const Case kCases[] = {
     {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
     {"bracketed paste: content pasted, keys typed after it",
      "\033[200~12+\r\033[201~5",
-     {P('1'), P('2'), P('+'), kBreak, "5"}},
+     {Pasted("12+\n"), "5"}},
     {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
     {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
     {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {X(kCtrlF3)}},
@@ -443,38 +448,32 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
 
 // Everything between the paste markers is data, split anywhere across reads.
 const ExpectedCase kPasteCases[] = {
-    {"a column with CR line ends",
-     "\033[200~12\r3\r4\r\033[201~",
-     {P('1'), P('2'), kBreak, P('3'), kBreak, P('4'), kBreak}},
+    {"a column with CR line ends", "\033[200~12\r3\r4\r\033[201~", {Pasted("12\n3\n4\n")}},
     {"LF, CR LF as one break, LF CR as two",
      "\033[200~1\n2\r\n3\n\r4\033[201~",
-     {P('1'), kBreak, P('2'), kBreak, P('3'), kBreak, kBreak, P('4')}},
-    {"keys and sequences inside are text, controls nothing",
-     "\033[200~q H\033OP\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
-     {P('q'), P(' '), P('H'), P('O'), P('P'), P('=')}},
-    {"the minus sign U+2212 is a minus",
+     {Pasted("1\n2\n3\n\n4")}},
+    {"keys are text, controls but the tab blanks",
+     "\033[200~q H\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
+     {Pasted("q H  \t    =")}},
+    {"control strings and sequences inside are swallowed whole",
+     "\033[200~1\033]2;title7\a2\033[11~3\033OP4\033P1$r0m\033\\5\033(B6\033[200~7\033]0;\xc4\x9c"
+     "8\x9c"
+     "9\033[201~",
+     {Pasted("12345679")}},
+    {"UTF-8 passes as it is",
      "\033[200~\xe2\x88\x92"
-     "5\033[201~",
-     {P('-'), P('5')}},
-    {"other characters dropped, broken ones too",
-     "\033[200~1\xc2\xa0"
-     "2\xe2\x82\xac"
-     "3\xe2\x88"
-     "4\xe2\x88\x93\x80"
-     "5\033[201~",
-     {P('1'), P('2'), P('3'), P('4'), P('5')}},
-    {"what looks like the end marker but is not, is text",
-     "\033[200~\033[201\033[20~\033[2017~\033\033[201~",
-     {P('['), P('2'), P('0'), P('1'), P('['), P('2'), P('0'), P('~'), P('['), P('2'), P('0'),
-      P('1'), P('7'), P('~')}},
-    {"a start marker inside is text",
-     "\033[200~\033[200~7\033[201~8",
-     {P('['), P('2'), P('0'), P('0'), P('~'), P('7'), "8"}},
-    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", P('5')}},
+     "5 \xe2\x82\xac\033[201~",
+     {Pasted("\xe2\x88\x92"
+             "5 \xe2\x82\xac")}},
+    {"what looks like the end marker but is not is swallowed",
+     "\033[200~1\033[201\033[20~2\033[2017~3\033\033[201~",
+     {Pasted("123")}},
+    {"a string cut short by the end marker", "\033[200~1\033]0;x\033[201~2", {Pasted("1"), "2"}},
+    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", Pasted("5")}},
     {"a line break after the end marker is typed",
      "\033[200~1\r\033[201~\n",
-     {P('1'), kBreak, "\r"}},
-    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {P('1'), "+", P('2')}},
+     {Pasted("1\n"), "\r"}},
+    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {Pasted("1"), "+", Pasted("2")}},
 };
 
 TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
@@ -488,16 +487,16 @@ const TimedCase kUnendedPasteCases[] = {
     {"a paste whose end never comes is over after a second",
      {{0, "\033[200~12"}, {1000, "q"}},
      1000,
-     {P('1'), P('2'), "q"}},
-    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1998, {P('1'), P('q')}},
+     {Pasted("12"), "q"}},
+    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1999, {Pasted("1q")}},
     {"every byte gives it another second",
      {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
      2800,
-     {P('1'), P('2'), P('3'), "h"}},
+     {Pasted("123"), "h"}},
     {"a cut-off end marker goes with it",
      {{0, "\033[200~5\033[20"}, {1000, "1~"}},
      1000,
-     {P('5'), "1", "~"}},
+     {Pasted("5"), "1", "~"}},
 };
 
 TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
@@ -519,6 +518,20 @@ TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
   KeyDecoder slow(KeyDialect::kStandard, milliseconds(2500));
   slow.Feed("\033[200~1", kT0, keys);
   EXPECT_EQ(slow.Deadline(), kT0 + milliseconds(2500));
+}
+
+// Memory stays bounded however long a pasted line: it comes cut to the most
+// kept, and the lines after it whole.
+TEST(KeyDecoderTest, LongPastedLineIsCut) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\033[200~", kT0, keys);
+  const std::string chunk(4096, '7');
+  for (int i = 0; i < 8; ++i) decoder.Feed(chunk, kT0, keys);
+  decoder.Feed("\r5\033[201~", kT0, keys);
+  std::string text;
+  for (const std::string& key : keys) text += PastedTextOf(key);
+  EXPECT_EQ(text, std::string(kMaxPastedLine, '7') + "\n5");
 }
 
 TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {

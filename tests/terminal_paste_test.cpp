@@ -38,13 +38,14 @@ struct ColumnCase {
 
 const ColumnCase kColumnCases[] = {
     // LF, CR LF and CR line ends, leading blanks, a thousands comma, the
-    // minus sign U+2212, and a q, an H, Esc, Space and decimal a-f that
-    // would otherwise quit, switch the mode and clear the total.
+    // minus sign U+2212 (one line, marked "-"), and a q, an H, Esc, Space
+    // and decimal a-f that would otherwise quit, switch the mode and clear
+    // the total; the figure after the last line break waits on the entry.
     {"Decimal", "",
      "  12\n3,000.50\r\n\xe2\x88\x92"
      "4\rQty abc 2\n\x1b H 1\r\n7",
-     "12+3000.50+-4+2+1+7"},
-    {"Hexadecimal", "h", "ff\r10\n  a0, Q\r\nqC", "h ff+10+a0+C"},
+     "12+3000.50-4+2+1+7"},
+    {"Hexadecimal", "h", "ff\r10\n  a0 Q\r\nq C", "h ff+10+a0+C"},
 };
 
 class PasteColumnTest : public ::testing::TestWithParam<ColumnCase> {};
@@ -85,7 +86,7 @@ TEST(PasteSplitTest, MarkersSplitAtEveryByteAcrossReads) {
     pty.Send(paste.substr(0, at));
     ASSERT_TRUE(pty.WaitUntilIdle()) << "the first part was not read\n" << pty.Screen();
     pty.Send(paste.substr(at));
-    sameAs += "5+-1+";
+    sameAs += "5-1+";
     ASSERT_TRUE(EventuallyShows(pty, ModelAfter(sameAs)));
   }
 }
@@ -125,7 +126,8 @@ struct TermCase {
 
 class BracketedPasteTermTest : public ::testing::TestWithParam<TermCase> {};
 
-// From terminfo's BE and BD, or the known few whose entries lack them.
+// From terminfo's BE and BD, or xterm's form where an entry lacks them:
+// tmux's and GNU screen's own types among them.
 TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
   ASSERT_TRUE(TerminfoInstalled(GetParam().term)) << "no terminfo entry for " << GetParam().term;
   PtyHarness pty(Options(GetParam().term));
@@ -137,18 +139,20 @@ TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
   EXPECT_TRUE(LeftTerminalAsFound(pty));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, BracketedPasteTermTest,
-    ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
-                      TermCase{"xterm-kitty", true}, TermCase{"rxvt-unicode-256color", true},
-                      TermCase{"screen-256color", false}, TermCase{"linux", false}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Terminals, BracketedPasteTermTest,
+                         ::testing::Values(TermCase{"xterm-256color", true},
+                                           TermCase{"tmux-256color", true},
+                                           TermCase{"xterm-kitty", true},
+                                           TermCase{"rxvt-unicode-256color", true},
+                                           TermCase{"screen-256color", true},
+                                           TermCase{"screen", true}, TermCase{"linux", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.term;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";

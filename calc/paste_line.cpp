@@ -1,0 +1,501 @@
+#include "calc/paste_line.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "calc/parse_entry.h"
+
+namespace talven {
+namespace {
+
+// A no-break, thin or figure space between two digits, or a plain space
+// where the locale groups with one: a grouping mark, never a blank.
+constexpr char32_t kGroupSpace = 0xE000;
+constexpr char32_t kBroken = 0xFFFD;  // a byte that is not UTF-8
+
+// Exponents beyond this make a figure far longer than the entry reads.
+constexpr long kMostExponent = 400;
+
+std::u32string Decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    const int more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                     : lead >= 0xE0 && lead <= 0xEF ? 2
+                     : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                    : -1;
+    char32_t c = lead & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+    bool whole = more > 0 && i + static_cast<std::size_t>(more) < text.size() + 1;
+    for (int k = 1; whole && k <= more; ++k) {
+      if (i + k >= text.size()) {
+        whole = false;
+        break;
+      }
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) whole = false;
+      c = c << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are broken too.
+    if (whole && ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+                  (c >= 0xD800 && c <= 0xDFFF))) {
+      whole = false;
+    }
+    if (!whole) {
+      out.push_back(kBroken);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return out;
+}
+
+bool IsDecimalDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char32_t c) {
+  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsNoBreakSpace(char32_t c) {
+  return c == 0x00A0 || c == 0x2007 || c == 0x2009 || c == 0x202F;
+}
+
+bool IsBlank(char32_t c) {
+  return c <= 0x20 || c == 0x7F || c == 0x85 || IsNoBreakSpace(c) || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+bool IsMinus(char32_t c) {
+  return c == '-' || c == 0x2212 || c == 0x2013 || c == 0x2012;
+}
+
+// The operator key a character stands for, or 0.
+char OperatorOf(char32_t c) {
+  if (IsMinus(c)) return '-';
+  switch (c) {
+    case '+':
+    case '*':
+    case '/':
+    case '^':
+    case '=':
+      return static_cast<char>(c);
+    case 0x00D7:  // multiplication sign
+      return '*';
+    case 0x00F7:  // division sign
+      return '/';
+    default:
+      return 0;
+  }
+}
+
+bool IsCurrencySign(char32_t c) {
+  switch (c) {
+    case '$':
+    case 0x00A2:  // cent
+    case 0x00A3:  // pound
+    case 0x00A5:  // yen
+    case 0x20AC:  // euro
+    case 0x20B9:  // rupee
+    case 0x20BD:  // rouble
+    case 0x20A9:  // won
+    case 0x20AA:  // shekel
+    case 0x20BA:  // lira
+    case 0x20B1:  // peso
+    case 0x20B4:  // hryvnia
+    case 0x0E3F:  // baht
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Splits the line at blanks; a group space stays inside its field.
+std::vector<std::u32string> Fields(const std::u32string& line, const NumberMarks& marks) {
+  std::vector<std::u32string> fields;
+  std::u32string field;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char32_t c = line[i];
+    const bool betweenDigits =
+        i > 0 && i + 1 < line.size() && IsDecimalDigit(line[i - 1]) && IsDecimalDigit(line[i + 1]);
+    if (betweenDigits && (IsNoBreakSpace(c) || (c == ' ' && marks.spaceGroups))) c = kGroupSpace;
+    if (IsBlank(c)) {
+      if (!field.empty()) fields.push_back(std::move(field));
+      field.clear();
+      continue;
+    }
+    field.push_back(c);
+  }
+  if (!field.empty()) fields.push_back(std::move(field));
+  return fields;
+}
+
+std::string Ascii(const std::u32string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+// Digit groups split at `mark`: the first one to three digits without a
+// leading zero, every other exactly three. Appends the digits to `out`.
+bool Grouped(std::u32string_view text, char32_t mark, std::string& out) {
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    const std::size_t end = std::min(text.find(mark, start), text.size());
+    const std::u32string_view group = text.substr(start, end - start);
+    for (const char32_t c : group) {
+      if (!IsDecimalDigit(c)) return false;
+    }
+    if (first ? (group.empty() || group.size() > 3 || (group[0] == '0' && end < text.size()))
+              : group.size() != 3) {
+      return false;
+    }
+    for (const char32_t c : group) out.push_back(static_cast<char>(c));
+    first = false;
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+bool AllDigits(std::u32string_view text) {
+  for (const char32_t c : text) {
+    if (!IsDecimalDigit(c)) return false;
+  }
+  return true;
+}
+
+struct Mantissa {
+  std::string whole;     // digits before the decimal mark
+  std::string fraction;  // digits after it
+  bool point = false;    // a decimal mark was written
+  bool grouped = false;
+};
+
+bool IsGroupMark(char32_t c) {
+  return c == '.' || c == ',' || c == '\'' || c == 0x2019 || c == kGroupSpace;
+}
+
+// Digits with grouping and decimal marks, by the rules in the header.
+std::optional<Mantissa> ReadMantissa(std::u32string_view text, const NumberMarks& marks) {
+  Mantissa m;
+  std::u32string kinds;
+  std::size_t markCount = 0;
+  for (const char32_t c : text) {
+    if (IsDecimalDigit(c)) continue;
+    if (!IsGroupMark(c)) return std::nullopt;
+    ++markCount;
+    if (kinds.find(c) == std::u32string::npos) kinds.push_back(c);
+  }
+  if (kinds.empty()) {
+    if (text.empty()) return std::nullopt;
+    m.whole = Ascii(std::u32string(text));
+    return m;
+  }
+  const auto splitAtPoint = [&](std::size_t at, char32_t group) -> bool {
+    const std::u32string_view before = text.substr(0, at);
+    const std::u32string_view after = text.substr(at + 1);
+    if (!AllDigits(after) || (before.empty() && after.empty())) return false;
+    if (group == 0) {
+      if (!AllDigits(before)) return false;
+      m.whole = Ascii(std::u32string(before));
+    } else if (!Grouped(before, group, m.whole)) {
+      return false;
+    } else {
+      m.grouped = true;
+    }
+    m.point = true;
+    m.fraction = Ascii(std::u32string(after));
+    return true;
+  };
+  if (kinds.size() == 1) {
+    const char32_t mark = kinds[0];
+    const bool canBePoint = (mark == '.' || mark == ',') && markCount == 1;
+    if (!canBePoint) {
+      if (!Grouped(text, mark, m.whole)) return std::nullopt;
+      m.grouped = true;
+      return m;
+    }
+    const std::size_t at = text.find(mark);
+    std::string grouped;
+    const bool canGroup = Grouped(text, mark, grouped);
+    // Valid both ways: the locale's decimal mark decides.
+    if (canGroup && mark != static_cast<char32_t>(marks.decimal)) {
+      m.whole = std::move(grouped);
+      m.grouped = true;
+      return m;
+    }
+    if (!splitAtPoint(at, 0)) return std::nullopt;
+    return m;
+  }
+  if (kinds.size() != 2) return std::nullopt;
+  // Two marks: the last one, written once, is the decimal mark.
+  const std::size_t at = text.find_last_not_of(U"0123456789");
+  const char32_t point = text[at];
+  if (point != '.' && point != ',') return std::nullopt;
+  if (text.find(point) != at) return std::nullopt;
+  const char32_t group = kinds[0] == point ? kinds[1] : kinds[0];
+  if (!splitAtPoint(at, group)) return std::nullopt;
+  return m;
+}
+
+struct Figure {
+  bool negative = false;
+  std::string digits;
+};
+
+enum class FigureError { kNone, kNoFigure, kTooLong };
+
+// The figure a field's body (no sign, no currency) is, as typed digits.
+FigureError ReadBody(std::u32string_view body, bool hexMode, const NumberMarks& marks,
+                     std::string& digits) {
+  if (body.empty()) return FigureError::kNoFigure;
+  if (hexMode) {
+    for (const char32_t c : body) {
+      if (!IsHexDigit(c)) return FigureError::kNoFigure;
+    }
+    digits = Ascii(std::u32string(body));
+    return digits.size() > kEntryReadLimit ? FigureError::kTooLong : FigureError::kNone;
+  }
+  long exponent = 0;
+  bool hasExponent = false;
+  const std::size_t e = body.find_first_of(U"eE");
+  std::u32string_view mantissaText = body;
+  if (e != std::u32string_view::npos) {
+    std::u32string_view rest = body.substr(e + 1);
+    bool negativeExponent = false;
+    if (!rest.empty() && (rest[0] == '+' || IsMinus(rest[0]))) {
+      negativeExponent = IsMinus(rest[0]);
+      rest.remove_prefix(1);
+    }
+    if (rest.empty() || !AllDigits(rest)) return FigureError::kNoFigure;
+    for (const char32_t c : rest) exponent = std::min(exponent * 10 + (c - '0'), kMostExponent + 1);
+    if (negativeExponent) exponent = -exponent;
+    hasExponent = true;
+    mantissaText = body.substr(0, e);
+  }
+  const std::optional<Mantissa> m = ReadMantissa(mantissaText, marks);
+  if (!m || (hasExponent && m->grouped)) return FigureError::kNoFigure;
+  if (!hasExponent) {
+    digits = m->whole;
+    if (m->point) digits.append(".").append(m->fraction);
+  } else {
+    if (exponent > kMostExponent || exponent < -kMostExponent) return FigureError::kTooLong;
+    // Moves the decimal mark: what typing the figure without an exponent gives.
+    std::string all = m->whole + m->fraction;
+    long point = static_cast<long>(m->whole.size()) + exponent;
+    if (point <= 0) {
+      all.insert(0, static_cast<std::size_t>(1 - point), '0');
+      point = 1;
+    }
+    if (static_cast<std::size_t>(point) >= all.size()) {
+      all.append(static_cast<std::size_t>(point) - all.size(), '0');
+      digits = std::move(all);
+    } else {
+      digits = all.substr(0, static_cast<std::size_t>(point)) + "." +
+               all.substr(static_cast<std::size_t>(point));
+    }
+  }
+  return digits.size() > kEntryReadLimit ? FigureError::kTooLong : FigureError::kNone;
+}
+
+// Up to three capital letters and a currency sign (US$, A$), or the sign alone.
+std::size_t CurrencyAt(std::u32string_view text, std::size_t at) {
+  std::size_t letters = 0;
+  while (letters < 3 && at + letters < text.size() && text[at + letters] >= 'A' &&
+         text[at + letters] <= 'Z') {
+    ++letters;
+  }
+  if (at + letters < text.size() && IsCurrencySign(text[at + letters])) return letters + 1;
+  return 0;
+}
+
+// A whole field as one figure, with its sign and currency signs.
+FigureError ReadFigure(std::u32string_view field, bool hexMode, const NumberMarks& marks,
+                       Figure& figure) {
+  bool negative = false;
+  bool signed_ = false;
+  if (field.size() >= 2 && field.front() == '(' && field.back() == ')') {
+    negative = signed_ = true;
+    field = field.substr(1, field.size() - 2);
+  }
+  bool currency = false;
+  for (bool more = true; more && !field.empty();) {
+    more = false;
+    if (!signed_ && (IsMinus(field[0]) || field[0] == '+')) {
+      negative = IsMinus(field[0]);
+      signed_ = more = true;
+      field.remove_prefix(1);
+    } else if (const std::size_t length = currency ? 0 : CurrencyAt(field, 0)) {
+      currency = more = true;
+      field.remove_prefix(length);
+    }
+  }
+  for (bool more = true; more && !field.empty();) {
+    more = false;
+    if (!signed_ && IsMinus(field.back())) {
+      negative = signed_ = more = true;
+      field.remove_suffix(1);
+    } else if (!currency && IsCurrencySign(field.back())) {
+      currency = more = true;
+      field.remove_suffix(1);
+    }
+  }
+  figure.negative = negative;
+  return ReadBody(field, hexMode, marks, figure.digits);
+}
+
+bool IsDateOrTime(std::u32string_view field) {
+  std::vector<std::size_t> parts;
+  char32_t separator = 0;
+  std::size_t length = 0;
+  for (const char32_t c : field) {
+    if (IsDecimalDigit(c)) {
+      ++length;
+      continue;
+    }
+    if (c != '-' && c != '/' && c != '.' && c != ':') return false;
+    if (separator != 0 && c != separator) return false;
+    separator = c;
+    parts.push_back(length);
+    length = 0;
+  }
+  parts.push_back(length);
+  if (separator == ':') {
+    return (parts.size() == 2 || parts.size() == 3) && parts[0] >= 1 && parts[0] <= 2 &&
+           parts[1] == 2 && (parts.size() == 2 || parts[2] == 2);
+  }
+  if (parts.size() != 3) return false;
+  const bool yearFirst =
+      parts[0] == 4 && parts[1] >= 1 && parts[1] <= 2 && parts[2] >= 1 && parts[2] <= 2;
+  const bool yearLast = parts[0] >= 1 && parts[0] <= 2 && parts[1] >= 1 && parts[1] <= 2 &&
+                        (parts[2] == 2 || parts[2] == 4);
+  return yearFirst || yearLast;
+}
+
+struct Token {
+  char op = 0;  // 0 for a figure
+  Figure figure;
+};
+
+// A calculation written without blanks: figures and operators, at least one
+// operator not a minus, only the first figure signed.
+FigureError ReadCalculation(std::u32string_view field, const NumberMarks& marks, bool hexMode,
+                            std::vector<Token>& tokens) {
+  std::vector<Token> found;
+  bool plainOperator = false;
+  std::size_t start = 0;
+  bool leadingSign = false;
+  if (!field.empty() && IsMinus(field[0])) {
+    leadingSign = true;
+    start = 1;
+  }
+  for (std::size_t i = start; i <= field.size(); ++i) {
+    const char op = i < field.size() ? OperatorOf(field[i]) : 0;
+    if (i < field.size() && op == 0) continue;
+    const std::u32string_view operand = field.substr(start, i - start);
+    if (operand.empty()) {
+      // Only the last operator may stand with no figure after it.
+      if (i != field.size() || found.empty() || found.back().op == 0) {
+        return FigureError::kNoFigure;
+      }
+    } else {
+      if (operand.size() > 1 && operand[0] == '0' && IsDecimalDigit(operand[1])) {
+        return FigureError::kNoFigure;  // 2024-01, 555-0100: no figure starts so
+      }
+      Token figure;
+      const FigureError error = ReadBody(operand, hexMode, marks, figure.figure.digits);
+      if (error != FigureError::kNone) return error;
+      figure.figure.negative = found.empty() && leadingSign;
+      found.push_back(std::move(figure));
+    }
+    if (op != 0) {
+      if (op != '-') plainOperator = true;
+      Token t;
+      t.op = op;
+      found.push_back(t);
+    }
+    start = i + 1;
+  }
+  if (!plainOperator || found.size() < 2) return FigureError::kNoFigure;
+  for (Token& t : found) tokens.push_back(std::move(t));
+  return FigureError::kNone;
+}
+
+PastedLine NotRead(std::string_view reason) {
+  PastedLine line;
+  line.kind = PastedLine::Kind::kNotRead;
+  line.reason = reason;
+  return line;
+}
+
+std::string_view ReasonOf(FigureError error) {
+  return error == FigureError::kTooLong ? not_read::kTooLong : not_read::kNoFigure;
+}
+
+}  // namespace
+
+PastedLine ReadPastedLine(std::string_view text, bool hexMode, const NumberMarks& marks) {
+  std::vector<Token> tokens;
+  for (const std::u32string& field : Fields(Decode(text), marks)) {
+    bool allOperators = true;
+    for (const char32_t c : field) allOperators = allOperators && OperatorOf(c) != 0;
+    if (allOperators) {
+      for (const char32_t c : field) {
+        Token t;
+        t.op = OperatorOf(c);
+        tokens.push_back(t);
+      }
+      continue;
+    }
+    Token figure;
+    const FigureError error = ReadFigure(field, hexMode, marks, figure.figure);
+    if (error == FigureError::kNone) {
+      tokens.push_back(std::move(figure));
+      continue;
+    }
+    if (error == FigureError::kTooLong) return NotRead(not_read::kTooLong);
+    bool digits = false;
+    for (const char32_t c : field) digits = digits || IsDecimalDigit(c);
+    if (!digits) {
+      // A label, unless hexadecimal letters make a calculation (ff+a).
+      std::vector<Token> letters;
+      if (hexMode && ReadCalculation(field, marks, hexMode, letters) == FigureError::kNone) {
+        for (Token& t : letters) tokens.push_back(std::move(t));
+      }
+      continue;
+    }
+    if (IsDateOrTime(field)) continue;
+    const FigureError calculation = ReadCalculation(field, marks, hexMode, tokens);
+    if (calculation != FigureError::kNone) return NotRead(ReasonOf(calculation));
+  }
+  if (tokens.empty()) return {};
+  PastedLine line;
+  line.kind = PastedLine::Kind::kKeys;
+  line.negative = tokens[0].op == 0 && tokens[0].figure.negative;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const bool figureBefore = i > 0 && tokens[i - 1].op == 0;
+    if (t.op != 0) {
+      if (!figureBefore) return NotRead(not_read::kLoneOperator);
+      line.keys.push_back(t.op);
+      continue;
+    }
+    if (figureBefore) return NotRead(not_read::kTwoFigures);
+    if (i > 0 && t.figure.negative) return NotRead(not_read::kSignInside);
+    line.keys += t.figure.digits;
+  }
+  return line;
+}
+
+}  // namespace talven
