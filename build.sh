@@ -87,6 +87,7 @@ case "$what" in
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench
+    ./build-bench/bench/paste_bench
     ./build-bench/bench/terminal_bench
     ;;
   package)

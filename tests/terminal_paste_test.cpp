@@ -66,6 +66,19 @@ TEST_P(PasteColumnTest, EachLineIsAddedAndNothingIsACommand) {
 INSTANTIATE_TEST_SUITE_P(Modes, PasteColumnTest, ::testing::ValuesIn(kColumnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under tmux's and GNU screen's own terminal type, whose entry has no BE,
+// a pasted column is a paste too: added up, not typed as 12, 3, 4.
+TEST(PasteColumnTest, IsAddedUpUnderScreen256Color) {
+  PtyHarness pty(Options("screen-256color"));
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); })) << "bracketed paste is off";
+  pty.Paste("12\n(3)\n4\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12-3+4+")));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
 // Every split of one paste across two reads, markers included: each paste
 // adds 5 and takes 1 away, and its q never quits.
 TEST(PasteSplitTest, MarkersSplitAtEveryByteAcrossReads) {
