@@ -28,6 +28,7 @@
 
 #include "calc/fault.h"
 #include "calc/parse_entry.h"
+#include "calc/paste_line.h"
 #include "console/keys.h"
 #include "terminal/key_decoder.h"
 #include "view/number_format.h"
@@ -284,6 +285,52 @@ void CheckFormats(double x, std::string_view input) {
   }
 }
 
+// What the paste grammar makes of a line: keys an entry and the operator
+// keys take, each figure one the entry reads whole, or a reason.
+void CheckPastedLine(std::string_view line, bool hexMode, std::string_view input) {
+  for (const NumberMarks marks : {NumberMarks{}, NumberMarks{',', true}}) {
+    const PastedLine reading = ReadPastedLine(line, hexMode, marks);
+    if (reading.kind == PastedLine::Kind::kNotRead) {
+      Check(!reading.reason.empty(), "a line not read for no reason", input);
+      continue;
+    }
+    Check(reading.reason.empty(), "a reason for a line read", input);
+    Check((reading.kind == PastedLine::Kind::kKeys) == !reading.keys.empty(),
+          "keys that are none, or none that are keys", input);
+    std::size_t figure = 0;
+    int points = 0;
+    for (const char c : reading.keys) {
+      if (std::string_view("+-*/^=").find(c) != std::string_view::npos) {
+        Check(figure > 0, "an operator with no figure before it", input);
+        figure = 0;
+        points = 0;
+        continue;
+      }
+      const bool digit =
+          (c >= '0' && c <= '9') || (hexMode && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+      Check(digit || (!hexMode && c == '.' && ++points == 1), "a pasted key no entry takes", input);
+      Check(++figure <= kEntryReadLimit, "a pasted figure longer than the entry reads", input);
+    }
+  }
+}
+
+// The keys with each paste's parts joined into one: how many parts a paste
+// comes in depends on the reads, what it holds must not.
+std::vector<std::string> JoinedPastes(const std::vector<std::string>& keys) {
+  std::vector<std::string> joined;
+  bool inPaste = false;
+  for (const std::string& key : keys) {
+    if (inPaste) {
+      joined.back() += PastedTextOf(key);
+    } else {
+      joined.push_back(
+          IsPastedKey(key) ? std::string(1, kPastedMark) + std::string(PastedTextOf(key)) : key);
+    }
+    inPaste = IsPastedKey(key) && !PasteEnds(key);
+  }
+  return joined;
+}
+
 void CheckKey(const std::string& key, std::string_view input) {
   Check(!key.empty(), "an empty key", input);
   if (IsPastedKey(key)) {
@@ -298,6 +345,7 @@ void CheckKey(const std::string& key, std::string_view input) {
         Check(c != '\x7f', "a DEL in pasted text", input);
       }
       Check(end < text.size() || PasteEnds(key), "a line cut before the paste ends", input);
+      for (const bool hexMode : {false, true}) CheckPastedLine(text.substr(0, end), hexMode, input);
       text.remove_prefix(std::min(end + 1, text.size()));
     }
     return;
@@ -358,7 +406,8 @@ void CheckDecoder(std::string_view data, std::string_view input) {
   whole.Tick(start + std::chrono::seconds(1), wholeKeys);
   sameTime.Tick(start + std::chrono::seconds(1), sameTimeKeys);
   if (delay.count() > 0) {
-    Check(wholeKeys == sameTimeKeys, "the keys depend on how the bytes were split", input);
+    Check(JoinedPastes(wholeKeys) == JoinedPastes(sameTimeKeys),
+          "the keys depend on how the bytes were split", input);
   }
   for (const std::string& key : wholeKeys) CheckKey(key, input);
 

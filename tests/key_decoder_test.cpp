@@ -9,56 +9,17 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "tests/key_decoder_support.h"
 
 namespace talven {
 namespace {
 
 using namespace std::string_view_literals;
 using std::chrono::milliseconds;
-using Keys = std::vector<std::string>;
 
 std::string X(std::uint8_t code) {
   return ExtendedKey(code);
 }
-
-// A whole paste of `text`, "\n" a line break.
-std::string Pasted(std::string_view text) {
-  return PastedText(text, true);
-}
-
-// "<0,59>" for extended keys, the character for printables, "{12|3}" for a
-// paste of 12 and 3 on two lines however many parts it came in, "<13>" otherwise.
-std::string Show(const Keys& keys) {
-  std::string out;
-  bool inPaste = false;
-  for (const std::string& key : keys) {
-    if (IsPastedKey(key)) {
-      if (!inPaste) out += out.empty() ? "{" : " {";
-      for (const char c : PastedTextOf(key)) out += c == kPastedLineBreak ? '|' : c;
-      inPaste = !PasteEnds(key);
-      if (!inPaste) out += '}';
-      continue;
-    }
-    if (inPaste) out += "}<unended>";
-    inPaste = false;
-    if (!out.empty()) out += ' ';
-    if (key.size() == 2 && key[0] == '\0') {
-      out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
-    } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
-      out += key;
-    } else {
-      out += '<';
-      for (std::size_t i = 0; i < key.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(static_cast<unsigned char>(key[i]));
-      }
-      out += '>';
-    }
-  }
-  return out;
-}
-
-const KeyDecoder::Clock::time_point kT0{};
 
 // PC codes used below.
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF10 = 68;
@@ -304,18 +265,6 @@ TEST(KeyDecoderTest, DeadlineFollowsTheNewestHeldByte) {
   EXPECT_EQ(Show(keys), "<0,71>");
 }
 
-struct Arrival {
-  int ms;
-  std::string_view bytes;
-};
-
-struct TimedCase {
-  const char* name;
-  std::vector<Arrival> arrivals;
-  int tickMs;  // a final Tick
-  Keys expected;
-};
-
 const TimedCase kTimedCases[] = {
     {"Alt+Q just inside the delay", {{0, "\033"}, {49, "q"}}, 49, {X(kAltQ)}},
     {"Esc then q at the delay", {{0, "\033"}, {50, "q"}}, 50, {"\033", "q"}},
@@ -346,25 +295,6 @@ TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
 
 // The keys of `bytes` fed at one moment whole, in two Feeds split at every
 // byte, and one byte per Feed; fails unless every way gives the same keys.
-std::string DecodeEveryWay(std::string_view bytes) {
-  auto decode = [](const std::vector<std::string_view>& pieces) {
-    KeyDecoder decoder;
-    Keys keys;
-    for (const std::string_view piece : pieces) decoder.Feed(piece, kT0, keys);
-    decoder.Tick(kT0 + KeyDecoder::kDefaultEscapeDelay, keys);
-    EXPECT_EQ(decoder.Deadline(), std::nullopt);
-    return Show(keys);
-  };
-  const std::string whole = decode({bytes});
-  for (std::size_t at = 1; at < bytes.size(); ++at) {
-    EXPECT_EQ(decode({bytes.substr(0, at), bytes.substr(at)}), whole) << "split at " << at;
-  }
-  std::vector<std::string_view> bytewise;
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytewise.push_back(bytes.substr(i, 1));
-  EXPECT_EQ(decode(bytewise), whole) << "one byte per Feed";
-  return whole;
-}
-
 struct SilentCase {
   const char* name;
   std::string_view bytes;
@@ -410,12 +340,6 @@ TEST(KeyDecoderTest, TerminalStringsAndReportsAreNoKeys) {
   }
 }
 
-struct ExpectedCase {
-  const char* name;
-  std::string_view bytes;
-  Keys expected;
-};
-
 const ExpectedCase kStringEndCases[] = {
     // 0x9C ends a string only where no UTF-8 character can hold it.
     {"8-bit ST alone", "\033]2;\x9c*", {"*"}},
@@ -444,94 +368,6 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
   }
-}
-
-// Everything between the paste markers is data, split anywhere across reads.
-const ExpectedCase kPasteCases[] = {
-    {"a column with CR line ends", "\033[200~12\r3\r4\r\033[201~", {Pasted("12\n3\n4\n")}},
-    {"LF, CR LF as one break, LF CR as two",
-     "\033[200~1\n2\r\n3\n\r4\033[201~",
-     {Pasted("1\n2\n3\n\n4")}},
-    {"keys are text, controls but the tab blanks",
-     "\033[200~q H\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
-     {Pasted("q H  \t    =")}},
-    {"control strings and sequences inside are swallowed whole",
-     "\033[200~1\033]2;title7\a2\033[11~3\033OP4\033P1$r0m\033\\5\033(B6\033[200~7\033]0;\xc4\x9c"
-     "8\x9c"
-     "9\033[201~",
-     {Pasted("12345679")}},
-    {"UTF-8 passes as it is",
-     "\033[200~\xe2\x88\x92"
-     "5 \xe2\x82\xac\033[201~",
-     {Pasted("\xe2\x88\x92"
-             "5 \xe2\x82\xac")}},
-    {"what looks like the end marker but is not is swallowed",
-     "\033[200~1\033[201\033[20~2\033[2017~3\033\033[201~",
-     {Pasted("123")}},
-    {"a string cut short by the end marker", "\033[200~1\033]0;x\033[201~2", {Pasted("1"), "2"}},
-    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", Pasted("5")}},
-    {"a line break after the end marker is typed",
-     "\033[200~1\r\033[201~\n",
-     {Pasted("1\n"), "\r"}},
-    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {Pasted("1"), "+", Pasted("2")}},
-};
-
-TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
-  for (const ExpectedCase& c : kPasteCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
-  }
-}
-
-const TimedCase kUnendedPasteCases[] = {
-    {"a paste whose end never comes is over after a second",
-     {{0, "\033[200~12"}, {1000, "q"}},
-     1000,
-     {Pasted("12"), "q"}},
-    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1999, {Pasted("1q")}},
-    {"every byte gives it another second",
-     {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
-     2800,
-     {Pasted("123"), "h"}},
-    {"a cut-off end marker goes with it",
-     {{0, "\033[200~5\033[20"}, {1000, "1~"}},
-     1000,
-     {Pasted("5"), "1", "~"}},
-};
-
-TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
-  for (const TimedCase& c : kUnendedPasteCases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
-  }
-  // The deadline is a second after the newest byte; a longer escape delay,
-  // set for a slow link, counts for pastes too.
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.Feed("\033[200~1", kT0, keys);
-  decoder.Feed("2", kT0 + milliseconds(300), keys);
-  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(1300));
-  KeyDecoder slow(KeyDialect::kStandard, milliseconds(2500));
-  slow.Feed("\033[200~1", kT0, keys);
-  EXPECT_EQ(slow.Deadline(), kT0 + milliseconds(2500));
-}
-
-// Memory stays bounded however long a pasted line: it comes cut to the most
-// kept, and the lines after it whole.
-TEST(KeyDecoderTest, LongPastedLineIsCut) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.Feed("\033[200~", kT0, keys);
-  const std::string chunk(4096, '7');
-  for (int i = 0; i < 8; ++i) decoder.Feed(chunk, kT0, keys);
-  decoder.Feed("\r5\033[201~", kT0, keys);
-  std::string text;
-  for (const std::string& key : keys) text += PastedTextOf(key);
-  EXPECT_EQ(text, std::string(kMaxPastedLine, '7') + "\n5");
 }
 
 TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {
