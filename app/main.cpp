@@ -20,8 +20,8 @@
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
+#include "text/quoting.h"
 #include "view/layout.h"
 
 namespace {
@@ -134,7 +134,9 @@ int main(int argc, char* argv[]) {
   // readers should find the number being typed.
   const talven::TerminalOptions terminalOptions{.noColour = NoColourWanted(),
                                                 .restRow = talven::layout::kEntryRow,
-                                                .restColumn = talven::layout::kFieldLastColumn};
+                                                .restColumn = talven::layout::kFieldLastColumn,
+                                                .neededRows = talven::layout::kDrawnRows,
+                                                .neededColumns = talven::layout::kDrawnColumns};
   std::string error;
   const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
   if (!backend) {

@@ -10,6 +10,10 @@
 
 namespace talven {
 
+// How many lines the paper tape keeps, the last ones entered: all that its
+// window on the face shows.
+inline constexpr int kTapeLength = 11;
+
 // A paste being taken, part by part, and what it leaves to tell.
 struct PasteProgress {
   NumberMarks marks;          // the user's, for reading pasted figures
@@ -34,7 +38,7 @@ struct CalcState {
   bool quitRequested = false;
   // The paper tape as shown, oldest first: the mark column and the field, 23
   // characters each once written, empty before.
-  std::array<std::string, 11> tapeLines;
+  std::array<std::string, kTapeLength> tapeLines;
   PasteProgress paste;
 };
 

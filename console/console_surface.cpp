@@ -86,9 +86,10 @@ std::string ConsoleSurface::PollKey() {
   // F1 is taken when the keys typed before it have been: the help opens
   // between keys, in the order they were pressed, and never before a key
   // that came first.
+  // While the screen cannot be seen, F1 opens no help.
   while (!keys_.empty() && trapState_ != TrapState::kOff && IsF1Key(keys_.front())) {
     keys_.pop_front();
-    f1Noticed_ = true;
+    if (backend_.ScreenVisible()) f1Noticed_ = true;
     CheckTraps();
   }
   if (keys_.empty()) return {};

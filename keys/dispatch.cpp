@@ -6,6 +6,7 @@
 #include "keys/operator_key.h"
 #include "keys/paste_keys.h"
 #include "tape/tape_record.h"
+#include "view/colours.h"
 #include "view/display_field.h"
 #include "view/face.h"
 #include "view/paste_notice.h"
@@ -21,7 +22,7 @@ void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key
   if (IsPastedKey(key)) return PasteKeys(state, console, key, tape);
   switch (MatchKey(key, state.hexMode)) {
     case KeyRow::kQuit:
-      console.SetColours(7, 0);
+      UseColours(console, kPlainColours);
       console.ClearScreen();
       state.quitRequested = true;
       return;

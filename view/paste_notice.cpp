@@ -4,14 +4,12 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "view/colours.h"
 #include "view/layout.h"
 
 namespace talven {
 namespace {
 
-// The help's colours: light grey on black.
-constexpr int kNoticeForeground = 7;
-constexpr int kNoticeBackground = 0;
 // Rows of the quoted line at most; a longer one ends in "...".
 constexpr int kQuoteRows = 12;
 
@@ -66,7 +64,7 @@ class Passing {
         column_(console.CursorColumn()),
         foreground_(console.foreground()),
         background_(console.background()) {
-    console.SetColours(kNoticeForeground, kNoticeBackground);
+    UseColours(console, kPlainColours);  // the key list's
   }
   ~Passing() {
     console_.SetColours(foreground_, background_);
