@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calc/parse_entry.h"
+#include "calc/utf8.h"
 
 namespace talven {
 namespace {
@@ -12,51 +13,9 @@ namespace {
 // A no-break, thin or figure space between two digits, or a plain space
 // where the locale groups with one: a grouping mark, never a blank.
 constexpr char32_t kGroupSpace = 0xE000;
-constexpr char32_t kBroken = 0xFFFD;  // a byte that is not UTF-8
 
 // Exponents beyond this make a figure far longer than the entry reads.
 constexpr long kMostExponent = 400;
-
-std::u32string Decode(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    const int more = lead >= 0xC2 && lead <= 0xDF   ? 1
-                     : lead >= 0xE0 && lead <= 0xEF ? 2
-                     : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                    : -1;
-    char32_t c = lead & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
-    bool whole = more > 0 && i + static_cast<std::size_t>(more) < text.size() + 1;
-    for (int k = 1; whole && k <= more; ++k) {
-      if (i + k >= text.size()) {
-        whole = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) whole = false;
-      c = c << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are broken too.
-    if (whole && ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-                  (c >= 0xD800 && c <= 0xDFFF))) {
-      whole = false;
-    }
-    if (!whole) {
-      out.push_back(kBroken);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return out;
-}
 
 bool IsDecimalDigit(char32_t c) {
   return c >= '0' && c <= '9';
@@ -447,7 +406,7 @@ std::string_view ReasonOf(FigureError error) {
 
 PastedLine ReadPastedLine(std::string_view text, bool hexMode, const NumberMarks& marks) {
   std::vector<Token> tokens;
-  for (const std::u32string& field : Fields(Decode(text), marks)) {
+  for (const std::u32string& field : Fields(DecodeUtf8(text), marks)) {
     bool allOperators = true;
     for (const char32_t c : field) allOperators = allOperators && OperatorOf(c) != 0;
     if (allOperators) {

@@ -1,12 +1,17 @@
 // The grammar of a pasted line: what the line does, in a table of the forms
 // people copy.
 #include "calc/paste_line.h"
+#include "calc/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "tests/built_locale.h"
+#include "tests/scratch_directory.h"
 
 namespace talven {
 namespace {
@@ -154,17 +159,51 @@ TEST(PastedLineTest, HexadecimalFieldsAreAllDigitsOrNothing) {
   }
 }
 
+// Well-formed characters come whole; a byte no character begins with stands
+// on its own as U+FFFD, and the bytes after it are read afresh.
+TEST(Utf8Test, BrokenBytesStandAlone) {
+  constexpr char32_t X = kBrokenCharacter;
+  const struct {
+    std::string text;
+    std::u32string characters;
+  } cases[] = {
+      {"a\u00e9\u20ac\U0001F600", U"a\u00e9\u20ac\U0001F600"},
+      {"\xc0\xaf", {X, X}},         // overlong
+      {"\xed\xa0\x80", {X, X, X}},  // a surrogate
+      {"\xe2\x82"
+       "1",
+       {X, X, U'1'}},  // cut off
+      {"\x80"
+       "5\xf5",
+       {X, U'5', X}},                      // stray continuation, no lead
+      {"\xf4\x90\x80\x80", {X, X, X, X}},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.characters) << c.text;
+}
+
 // The locale's marks, without the process's numeric locale changing: the
 // point stays the point in everything the program writes.
 TEST(NumberMarksTest, ComeFromTheLocaleNamed) {
   EXPECT_EQ(NumberMarksOf("C").decimal, '.');
   EXPECT_EQ(NumberMarksOf("no_SUCH.locale").decimal, '.');
+  const testing::ScratchDirectory directory;
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "de_DE.UTF-8"));
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "fr_FR.UTF-8"));
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "en_US.UTF-8"));
+  setenv("LOCPATH", directory.path().c_str(), 1);
   const NumberMarks german = NumberMarksOf("de_DE.UTF-8");
+  const NumberMarks french = NumberMarksOf("fr_FR.UTF-8");
   const NumberMarks english = NumberMarksOf("en_US.UTF-8");
-  if (german.decimal != ',') GTEST_SKIP() << "de_DE.UTF-8 is not generated here";
+  unsetenv("LOCPATH");
+  EXPECT_EQ(german.decimal, ',');
+  EXPECT_FALSE(german.spaceGroups);
+  EXPECT_EQ(french.decimal, ',');
+  EXPECT_TRUE(french.spaceGroups);
   EXPECT_EQ(english.decimal, '.');
   EXPECT_FALSE(english.spaceGroups);
-  EXPECT_EQ(std::strtod("1.5", nullptr), 1.5) << "the process's own locale is untouched";
+  char written[16];
+  std::snprintf(written, sizeof written, "%.1f", 1.5);
+  EXPECT_STREQ(written, "1.5") << "the process's own locale is untouched";
 }
 
 }  // namespace

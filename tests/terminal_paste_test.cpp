@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/built_locale.h"
 #include "tests/pty_harness.h"
+#include "tests/scratch_directory.h"
 #include "tests/screen_harness.h"
 #include "tests/terminal_expectations.h"
 
@@ -77,6 +79,22 @@ TEST(PasteColumnTest, IsAddedUpUnderScreen256Color) {
   pty.Send("q");
   EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
   EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+// The program reads a figure valid both ways with the decimal mark of the
+// user's locale, and one valid one way only in that way.
+TEST(PasteColumnTest, FollowsTheLocalesDecimalMark) {
+  const testing::ScratchDirectory directory;
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "de_DE.UTF-8"));
+  PtyOptions options = TestOptions("xterm-256color", "de_DE.UTF-8");
+  options.environment.push_back("LOCPATH=" + directory.path());
+  PtyHarness pty(options);
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
+  pty.Paste("1.234,50\n12,5\n1,234.50\n1,234\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("1234.50+12.5+1234.50+1.234+")));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
 }
 
 // Every split of one paste across two reads, markers included: each paste

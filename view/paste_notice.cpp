@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calc/utf8.h"
 #include "console/cp437.h"
 #include "view/colours.h"
 #include "view/layout.h"
@@ -30,26 +31,14 @@ std::uint8_t Cp437Of(char32_t c) {
 // backslash after a backslash, a character CP437 lacks as "?".
 std::string QuotedForScreen(std::string_view line) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < line.size();) {
-    const auto lead = static_cast<unsigned char>(line[i]);
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = lead < 0x80 ? lead : lead & (0x3F >> (length - 1));
-    bool whole = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
-    for (int k = 1; whole && k < length; ++k) {
-      if (i + k >= line.size() || (static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) {
-        whole = false;
-        break;
-      }
-      c = c << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-    }
-    i += whole ? static_cast<std::size_t>(length) : 1;
+  for (const char32_t c : DecodeUtf8(line)) {
     if (c == '\t') {
       out += "\\t";
     } else if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
     } else {
-      const std::uint8_t code = whole ? Cp437Of(c) : 0;
+      const std::uint8_t code = Cp437Of(c);
       out.push_back(code == 0 ? '?' : static_cast<char>(code));
     }
   }
