@@ -238,7 +238,9 @@ FigureError ReadBody(std::u32string_view body, bool hexMode, const NumberMarks& 
       rest.remove_prefix(1);
     }
     if (rest.empty() || !AllDigits(rest)) return FigureError::kNoFigure;
-    for (const char32_t c : rest) exponent = std::min(exponent * 10 + (c - '0'), kMostExponent + 1);
+    for (const char32_t c : rest) {
+      exponent = std::min(exponent * 10 + static_cast<long>(c - U'0'), kMostExponent + 1);
+    }
     if (negativeExponent) exponent = -exponent;
     hasExponent = true;
     mantissaText = body.substr(0, e);

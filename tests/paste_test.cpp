@@ -74,6 +74,7 @@ struct PasteCase {
 };
 
 const std::string kLongFigure = "5\n1" + std::string(300, '0') + "\n7\n";
+const std::string kHexDump = "1\n" + std::string(40000, 'f') + "\n1\n";
 
 const PasteCase kPasteCases[] = {
     {"a column", "", "12\n3\n4\n", "=", 19, "+12 P+ +3 P+ +4 P+ + T19 P=", 0},
@@ -113,6 +114,8 @@ const PasteCase kPasteCases[] = {
      "+5 P* *2 P+ + T10 P=", 1},
     {"a figure being typed is never joined", "5", "3\n4\n", "=", 5, "+5 T5 P=", 2},
     {"a fault stops the paste", "", "5\n999^999=\n7\n", "=", 5, "+5 P+ + T5 P=", 2},
+    {"a line longer than any entry stops it, and no fault", "H", kHexDump, "=", 1,
+     "HHex +1 P+ + T1 P=", 2},
     {"a figure too long stops it", "", kLongFigure, "=", 5, "+5 P+ + T5 P=", 2},
 };
 
