@@ -8,6 +8,7 @@
 #include "keys/dispatch.h"
 #include "keys/entry_keys.h"
 #include "keys/operator_key.h"
+#include "tape/tape_record.h"
 #include "view/number_format.h"
 #include "view/paste_notice.h"
 
@@ -119,8 +120,10 @@ void Run(CalcState& state, ConsoleSurface& console, const std::vector<Action>& a
         DispatchKey(state, console, " ", tape);
         break;
       case Action::Kind::kWaiting:
-        // No line of its own: the figure's line shows the operator applied.
+        // No tape line of its own: the figure's line shows the operator
+        // applied. The file says which one waits now, as after a key.
         state.pendingOperator = action.key;
+        if (Recording(tape)) tape->Append(PendingRecord(action.key));
         break;
     }
   }

@@ -9,8 +9,9 @@
 // gives exactly the tape lines that typing "12-3+" gives for 12 and (3), each
 // figure one line with its own mark. The paste's first figure:
 //   - after "+" or "-" (at the start, say): a negative figure turns the
-//     waiting operator to the other one, with no line of its own: (3) after
-//     "+" subtracts 3, after "-" adds it;
+//     waiting operator to the other one, with no tape line of its own (the
+//     file's "P" line says which waits now): (3) after "+" subtracts 3,
+//     after "-" adds it;
 //   - after "*", "/" or "^": a positive figure is typed; a negative one is
 //     not read, for no key can type it;
 //   - after a total: a positive figure starts a new calculation, as typed; a

@@ -12,6 +12,7 @@
 
 #include "console/keys.h"
 #include "tape/tape_file.h"
+#include "tape/tape_replay.h"
 #include "terminal/key_decoder.h"
 #include "tests/key_notation.h"
 #include "tests/scratch_directory.h"
@@ -80,12 +81,12 @@ const PasteCase kPasteCases[] = {
     {"a column", "", "12\n3\n4\n", "=", 19, "+12 P+ +3 P+ +4 P+ + T19 P=", 0},
     {"words are labels", "", "Coffee 3.50\nTea 2.20\n", "=", 5.7, "+3.50 P+ +2.20 P+ + T5.7 P=", 0},
     {"a bank statement: a date is no figure", "", "2024-01-15\t-12.50\n2024-01-16\t100.00\n", "=",
-     87.5, "-12.50 P+ +100.00 P+ + T87.5 P=", 0},
+     87.5, "P- -12.50 P+ +100.00 P+ + T87.5 P=", 0},
     {"brackets: one line, marked -", "", "(25.00)\n100\n", "=", 75,
-     "-25.00 P+ +100 P+ + T75 P=", 0},
-    {"a minus after it", "", "25.00-\n100\n", "=", 75, "-25.00 P+ +100 P+ + T75 P=", 0},
+     "P- -25.00 P+ +100 P+ + T75 P=", 0},
+    {"a minus after it", "", "25.00-\n100\n", "=", 75, "P- -25.00 P+ +100 P+ + T75 P=", 0},
     {"an en dash and the minus sign", "", "\u201325\n\u22125\n100\n", "=", 70,
-     "-25 P- -5 P+ +100 P+ + T70 P=", 0},
+     "P- -25 P- -5 P+ +100 P+ + T70 P=", 0},
     {"currency signs", "", "$1,200\n\u20ac300\n", "=", 1500, "+1200 P+ +300 P+ + T1500 P=", 0},
     {"a calculation acts as typed", "", "12+3*4=", "=", 60, "+12 P+ +3 P* *4 T60 P= _ T60 P=", 0},
     {"an exponent", "", "1e3", "=", 1000, "+1000 T1000 P=", 0},
@@ -106,9 +107,9 @@ const PasteCase kPasteCases[] = {
     {"in hexadecimal a decimal figure is not read", "H", "1.50\n2\n", "=", 2,
      "HHex +2 P+ + T2 P=", 1},
     {"after a total a negative figure starts afresh", "2+3=", "(1)\n4\n", "=", 3,
-     "+2 P+ +3 T5 P= C0 -1 P+ +4 P+ + T3 P=", 0},
+     "+2 P+ +3 T5 P= C0 P- -1 P+ +4 P+ + T3 P=", 0},
     {"after a total a positive one too", "2+3=", "4\n", "=", 4, "+2 P+ +3 T5 P= =4 P+ + T4 P=", 0},
-    {"a negative figure after - adds", "10-", "(3)\n", "=", 13, "+10 P- +3 P+ + T13 P=", 0},
+    {"a negative figure after - adds", "10-", "(3)\n", "=", 13, "+10 P- P+ +3 P+ + T13 P=", 0},
     {"after *, a figure multiplies", "5*", "3\n", "=", 15, "+5 P* *3 P+ + T15 P=", 0},
     {"after *, a negative figure is not read", "5*", "(3)\n2\n", "=", 10,
      "+5 P* *2 P+ + T10 P=", 1},
@@ -130,6 +131,8 @@ TEST_P(PasteTest, GivesItsTotalAndTapeLines) {
   ASSERT_FALSE(run.screen.Run()) << "a paste ended the program\n" << run.screen.Dump();
   EXPECT_DOUBLE_EQ(run.screen.state().accumulator, c.total) << run.screen.Dump();
   EXPECT_EQ(run.Words(), c.tape);
+  // The file works out again to the same totals, as a typed one does.
+  EXPECT_EQ(CheckTape(FileText(run.path)).verdict, TapeCheck::Verdict::kAgrees);
   const std::string told = run.screen.Text(1, 1, 24);
   if (c.notRead == 0 || c.typedAfter[0] != '\0') {
     EXPECT_EQ(told, std::string(24, ' ')) << "no notice, or gone with the next key";
