@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "tests/built_locale.h"
 #include "tests/scratch_directory.h"
 
@@ -191,9 +195,15 @@ TEST(NumberMarksTest, ComeFromTheLocaleNamed) {
   ASSERT_TRUE(testing::BuildLocale(directory.path(), "fr_FR.UTF-8"));
   ASSERT_TRUE(testing::BuildLocale(directory.path(), "en_US.UTF-8"));
   setenv("LOCPATH", directory.path().c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();  // glibc's newlocale keeps the LOCPATH list it splits
+#endif
   const NumberMarks german = NumberMarksOf("de_DE.UTF-8");
   const NumberMarks french = NumberMarksOf("fr_FR.UTF-8");
   const NumberMarks english = NumberMarksOf("en_US.UTF-8");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   unsetenv("LOCPATH");
   EXPECT_EQ(german.decimal, ',');
   EXPECT_FALSE(german.spaceGroups);

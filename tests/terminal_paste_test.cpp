@@ -88,6 +88,9 @@ TEST(PasteColumnTest, FollowsTheLocalesDecimalMark) {
   ASSERT_TRUE(testing::BuildLocale(directory.path(), "de_DE.UTF-8"));
   PtyOptions options = TestOptions("xterm-256color", "de_DE.UTF-8");
   options.environment.push_back("LOCPATH=" + directory.path());
+  // glibc's newlocale keeps the LOCPATH list it splits: no leak of the
+  // program's in a sanitized build (elsewhere the variable means nothing).
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   PtyHarness pty(options);
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
   ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
