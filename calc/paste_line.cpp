@@ -21,6 +21,14 @@ bool IsDecimalDigit(char32_t c) {
   return c >= '0' && c <= '9';
 }
 
+// Digits of other scripts: a figure a person sees, that the calculator
+// cannot type. A field that holds one is not read, never passed over.
+bool IsOtherDigit(char32_t c) {
+  return (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) ||
+         (c >= 0x0966 && c <= 0x096F) || (c >= 0x09E6 && c <= 0x09EF) ||
+         (c >= 0xFF10 && c <= 0xFF19);
+}
+
 bool IsHexDigit(char32_t c) {
   return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -305,6 +313,10 @@ FigureError ReadFigure(std::u32string_view field, bool hexMode, const NumberMark
   for (bool more = true; more && !field.empty();) {
     more = false;
     if (!signed_ && IsMinus(field.back())) {
+      // 15,- and 15.- are prices written without cents, not negatives.
+      if (field.size() >= 2 && (field[field.size() - 2] == ',' || field[field.size() - 2] == '.')) {
+        return FigureError::kNoFigure;
+      }
       negative = signed_ = more = true;
       field.remove_suffix(1);
     } else if (!currency && IsCurrencySign(field.back())) {
@@ -427,7 +439,7 @@ PastedLine ReadPastedLine(std::string_view text, bool hexMode, const NumberMarks
     }
     if (error == FigureError::kTooLong) return NotRead(not_read::kTooLong);
     bool digits = false;
-    for (const char32_t c : field) digits = digits || IsDecimalDigit(c);
+    for (const char32_t c : field) digits = digits || IsDecimalDigit(c) || IsOtherDigit(c);
     if (!digits) {
       // A label, unless hexadecimal letters make a calculation (ff+a).
       std::vector<Token> letters;

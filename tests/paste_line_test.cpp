@@ -129,6 +129,10 @@ const LineCase kDecimalCases[] = {
     {"Coffee - 3.50", kPoint, kLone},
     {"= 12", kPoint, kLone},
     {"1" + std::string(255, '0'), kPoint, kTooLong},
+    {"15,-", kComma, kNoFigure},
+    {"Price 15.\u2013", kPoint, kNoFigure},
+    {"Total \u0661\u0662", kPoint, kNoFigure},
+    {"\uff11\uff12", kPoint, kNoFigure},
     {"\xff"
      "12",
      kPoint, kNoFigure},
