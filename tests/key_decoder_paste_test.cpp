@@ -75,10 +75,7 @@ TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
   for (const TimedCase& c : kUnendedPasteCases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(Show(FeedArrivals(decoder, c)), Show(c.expected));
   }
   // The deadline is a second after the newest byte; a longer escape delay,
   // set for a slow link, counts for pastes too.

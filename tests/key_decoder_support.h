@@ -74,6 +74,16 @@ struct ExpectedCase {
   Keys expected;
 };
 
+// Feeds each arrival at its time after kT0, then lets time pass to `tickMs`.
+inline Keys FeedArrivals(KeyDecoder& decoder, const TimedCase& c) {
+  Keys keys;
+  for (const Arrival& a : c.arrivals) {
+    decoder.Feed(a.bytes, kT0 + std::chrono::milliseconds(a.ms), keys);
+  }
+  decoder.Tick(kT0 + std::chrono::milliseconds(c.tickMs), keys);
+  return keys;
+}
+
 // The keys `bytes` decode to, the same fed whole, split in two anywhere,
 // or a byte at a time.
 inline std::string DecodeEveryWay(std::string_view bytes) {

@@ -285,10 +285,7 @@ TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
   for (const TimedCase& c : kTimedCases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(Show(FeedArrivals(decoder, c)), Show(c.expected));
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
   }
 }
