@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/paste_line.h"
 #include "console/keys.h"
 #include "terminal/key_decoder.h"
 #include "tests/screen_harness.h"
@@ -36,7 +37,7 @@ std::string Statement() {
   std::mt19937 random(20270102);
   std::uniform_int_distribution<int> day(1, 28);
   std::uniform_int_distribution<int> sign(0, 3);
-  const char* const labels[] = {"Groceries", "Card payment SHOP 1042", "Salary", "Rent",
+  const char* const labels[] = {"Groceries", "Card payment SHOP", "Salary", "Rent",
                                 "Transfer to savings"};
   std::string column;
   for (int i = 0; i < kLines; ++i) {
@@ -79,6 +80,34 @@ void BM_Paste_BankStatement(benchmark::State& state) {
   Paste(state, column);
 }
 BENCHMARK(BM_Paste_BankStatement)->Unit(benchmark::kMillisecond);
+
+// The grammar alone, a line at a time.
+void ReadLines(benchmark::State& state, const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\r', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(ReadPastedLine(line, false, NumberMarks{}));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+
+void BM_ReadPastedLine_BareFigures(benchmark::State& state) {
+  static const std::string column = BareColumn();
+  ReadLines(state, column);
+}
+BENCHMARK(BM_ReadPastedLine_BareFigures)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPastedLine_BankStatement(benchmark::State& state) {
+  static const std::string column = Statement();
+  ReadLines(state, column);
+}
+BENCHMARK(BM_ReadPastedLine_BankStatement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talven

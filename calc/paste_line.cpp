@@ -1,5 +1,7 @@
 #include "calc/paste_line.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -24,6 +26,7 @@ bool IsDecimalDigit(char32_t c) {
 // Digits of other scripts: a figure a person sees, that the calculator
 // cannot type. A field that holds one is not read, never passed over.
 bool IsOtherDigit(char32_t c) {
+  if (c < 0x0660) return false;
   return (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) ||
          (c >= 0x0966 && c <= 0x096F) || (c >= 0x09E6 && c <= 0x09EF) ||
          (c >= 0xFF10 && c <= 0xFF19);
@@ -38,7 +41,8 @@ bool IsNoBreakSpace(char32_t c) {
 }
 
 bool IsBlank(char32_t c) {
-  return c <= 0x20 || c == 0x7F || c == 0x85 || IsNoBreakSpace(c) || c == 0x1680 ||
+  if (c < 0x80) return c <= 0x20 || c == 0x7F;
+  return c == 0x7F || c == 0x85 || IsNoBreakSpace(c) || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
 }
 
@@ -48,6 +52,7 @@ bool IsMinus(char32_t c) {
 
 // The operator key a character stands for, or 0.
 char OperatorOf(char32_t c) {
+  if (c >= '0' && c <= 'z') return c == '=' || c == '^' ? static_cast<char>(c) : 0;
   if (IsMinus(c)) return '-';
   switch (c) {
     case '+':
@@ -86,27 +91,30 @@ bool IsCurrencySign(char32_t c) {
   }
 }
 
-// Splits the line at blanks; a group space stays inside its field.
-std::vector<std::u32string> Fields(const std::u32string& line, const NumberMarks& marks) {
-  std::vector<std::u32string> fields;
-  std::u32string field;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    char32_t c = line[i];
-    const bool betweenDigits =
-        i > 0 && i + 1 < line.size() && IsDecimalDigit(line[i - 1]) && IsDecimalDigit(line[i + 1]);
-    if (betweenDigits && (IsNoBreakSpace(c) || (c == ' ' && marks.spaceGroups))) c = kGroupSpace;
-    if (IsBlank(c)) {
-      if (!field.empty()) fields.push_back(std::move(field));
-      field.clear();
-      continue;
+// Splits the line at blanks; a group space stays inside its field, marked
+// in `line` itself so that the fields can be views of it.
+std::vector<std::u32string_view> Fields(std::u32string& line, const NumberMarks& marks) {
+  std::vector<std::u32string_view> fields;
+  fields.reserve(8);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size()) {
+      char32_t& c = line[i];
+      if (!IsBlank(c)) continue;
+      const bool mayGroup = IsNoBreakSpace(c) || (c == ' ' && marks.spaceGroups);
+      if (mayGroup && i > 0 && i + 1 < line.size() && IsDecimalDigit(line[i - 1]) &&
+          IsDecimalDigit(line[i + 1])) {
+        c = kGroupSpace;
+        continue;
+      }
     }
-    field.push_back(c);
+    if (i > start) fields.push_back(std::u32string_view(line).substr(start, i - start));
+    start = i + 1;
   }
-  if (!field.empty()) fields.push_back(std::move(field));
   return fields;
 }
 
-std::string Ascii(const std::u32string& text) {
+std::string Ascii(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char32_t c : text) out.push_back(static_cast<char>(c));
@@ -156,17 +164,24 @@ bool IsGroupMark(char32_t c) {
 // Digits with grouping and decimal marks, by the rules in the header.
 std::optional<Mantissa> ReadMantissa(std::u32string_view text, const NumberMarks& marks) {
   Mantissa m;
-  std::u32string kinds;
+  // The kinds of mark written, in order; a third kind is never a figure.
+  std::array<char32_t, 3> kindList{};
+  std::size_t kindCount = 0;
   std::size_t markCount = 0;
   for (const char32_t c : text) {
     if (IsDecimalDigit(c)) continue;
     if (!IsGroupMark(c)) return std::nullopt;
     ++markCount;
-    if (kinds.find(c) == std::u32string::npos) kinds.push_back(c);
+    if (std::find(kindList.begin(), kindList.begin() + kindCount, c) ==
+        kindList.begin() + kindCount) {
+      if (kindCount == kindList.size()) return std::nullopt;
+      kindList[kindCount++] = c;
+    }
   }
+  const std::u32string_view kinds(kindList.data(), kindCount);
   if (kinds.empty()) {
     if (text.empty()) return std::nullopt;
-    m.whole = Ascii(std::u32string(text));
+    m.whole = Ascii(text);
     return m;
   }
   const auto splitAtPoint = [&](std::size_t at, char32_t group) -> bool {
@@ -175,14 +190,14 @@ std::optional<Mantissa> ReadMantissa(std::u32string_view text, const NumberMarks
     if (!AllDigits(after) || (before.empty() && after.empty())) return false;
     if (group == 0) {
       if (!AllDigits(before)) return false;
-      m.whole = Ascii(std::u32string(before));
+      m.whole = Ascii(before);
     } else if (!Grouped(before, group, m.whole)) {
       return false;
     } else {
       m.grouped = true;
     }
     m.point = true;
-    m.fraction = Ascii(std::u32string(after));
+    m.fraction = Ascii(after);
     return true;
   };
   if (kinds.size() == 1) {
@@ -231,8 +246,25 @@ FigureError ReadBody(std::u32string_view body, bool hexMode, const NumberMarks& 
     for (const char32_t c : body) {
       if (!IsHexDigit(c)) return FigureError::kNoFigure;
     }
-    digits = Ascii(std::u32string(body));
+    digits = Ascii(body);
     return digits.size() > kEntryReadLimit ? FigureError::kTooLong : FigureError::kNone;
+  }
+  // Most figures: digits and a decimal mark that cannot be a grouping one.
+  std::size_t mark = std::u32string_view::npos;
+  bool plain = true;
+  for (std::size_t i = 0; plain && i < body.size(); ++i) {
+    if (IsDecimalDigit(body[i])) continue;
+    plain = (body[i] == '.' || body[i] == ',') && mark == std::u32string_view::npos;
+    mark = i;
+  }
+  if (plain && body.size() > (mark == std::u32string_view::npos ? 0 : 1)) {
+    const bool mayGroup = mark != std::u32string_view::npos && body.size() - mark - 1 == 3 &&
+                          mark >= 1 && mark <= 3 && body[0] != '0';
+    if (!mayGroup || body[mark] == static_cast<char32_t>(marks.decimal)) {
+      digits = Ascii(body);
+      if (mark != std::u32string_view::npos) digits[mark] = '.';
+      return digits.size() > kEntryReadLimit ? FigureError::kTooLong : FigureError::kNone;
+    }
   }
   long exponent = 0;
   bool hasExponent = false;
@@ -329,7 +361,13 @@ FigureError ReadFigure(std::u32string_view field, bool hexMode, const NumberMark
 }
 
 bool IsDateOrTime(std::u32string_view field) {
-  std::vector<std::size_t> parts;
+  // The lengths of the digit runs; a date or a time has three at the most.
+  struct Parts {
+    std::array<std::size_t, 3> lengths{};
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    std::size_t operator[](std::size_t i) const { return lengths[i]; }
+  } parts;
   char32_t separator = 0;
   std::size_t length = 0;
   for (const char32_t c : field) {
@@ -339,11 +377,12 @@ bool IsDateOrTime(std::u32string_view field) {
     }
     if (c != '-' && c != '/' && c != '.' && c != ':') return false;
     if (separator != 0 && c != separator) return false;
+    if (parts.count == 2) return false;
     separator = c;
-    parts.push_back(length);
+    parts.lengths[parts.count++] = length;
     length = 0;
   }
-  parts.push_back(length);
+  parts.lengths[parts.count++] = length;
   if (separator == ':') {
     return (parts.size() == 2 || parts.size() == 3) && parts[0] >= 1 && parts[0] <= 2 &&
            parts[1] == 2 && (parts.size() == 2 || parts[2] == 2);
@@ -416,41 +455,150 @@ std::string_view ReasonOf(FigureError error) {
   return error == FigureError::kTooLong ? not_read::kTooLong : not_read::kNoFigure;
 }
 
+// The common case, a bare figure of ASCII digits and at most one decimal
+// mark that cannot be a grouping one, read without taking the line apart: it
+// gives what the whole grammar gives for it.
+bool ReadBareFigure(std::string_view text, bool hexMode, const NumberMarks& marks,
+                    PastedLine& line) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (text.size() > kEntryReadLimit) return false;
+  std::size_t point = std::string_view::npos;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (hexMode ? IsHexDigit(static_cast<unsigned char>(c))
+                : IsDecimalDigit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else if (!hexMode && (c == '.' || c == ',') && point == std::string_view::npos) {
+      point = i;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  if (point != std::string_view::npos) {
+    // One mark with three digits after it and one to three before may group.
+    const std::size_t after = text.size() - point - 1;
+    const bool mayGroup = after == 3 && point >= 1 && point <= 3 && text[0] != '0';
+    if (mayGroup && text[point] != marks.decimal) return false;
+  }
+  line.kind = PastedLine::Kind::kKeys;
+  line.keys.assign(text);
+  if (point != std::string_view::npos) line.keys[point] = '.';
+  return true;
+}
+
+// What one field adds to the tokens. A reason when it makes the line one
+// that is not read.
+std::string_view TakeField(std::u32string_view field, bool hexMode, const NumberMarks& marks,
+                           std::vector<Token>& tokens) {
+  bool allOperators = true;
+  bool digits = false;
+  for (const char32_t c : field) {
+    allOperators = allOperators && OperatorOf(c) != 0;
+    digits = digits || IsDecimalDigit(c) || IsOtherDigit(c);
+    if (digits && !allOperators) break;
+  }
+  // A word: nothing in it can be a figure (in hexadecimal mode, letters can).
+  if (!digits && !allOperators && !hexMode) return {};
+  if (allOperators) {
+    for (const char32_t c : field) {
+      Token t;
+      t.op = OperatorOf(c);
+      tokens.push_back(t);
+    }
+    return {};
+  }
+  // No figure has a date's shape, and dates are many in a statement.
+  if (digits && IsDateOrTime(field)) return {};
+  Token figure;
+  const FigureError error = ReadFigure(field, hexMode, marks, figure.figure);
+  if (error == FigureError::kNone) {
+    tokens.push_back(std::move(figure));
+    return {};
+  }
+  if (error == FigureError::kTooLong) return not_read::kTooLong;
+  if (!digits) {
+    // A label, unless hexadecimal letters make a calculation (ff+a).
+    std::vector<Token> letters;
+    if (hexMode && ReadCalculation(field, marks, hexMode, letters) == FigureError::kNone) {
+      for (Token& t : letters) tokens.push_back(std::move(t));
+    }
+    return {};
+  }
+  const FigureError calculation = ReadCalculation(field, marks, hexMode, tokens);
+  if (calculation != FigureError::kNone) return ReasonOf(calculation);
+  return {};
+}
+
+bool IsAsciiBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+}
+
+// The fields of an ASCII line taken straight from its bytes, its words
+// passed over there: the same as DecodeUtf8 and Fields give, for the
+// common line of labels and one figure, at a fraction of the cost. Not
+// where a plain space may group digits.
+std::string_view TakeAsciiFields(std::string_view text, bool hexMode, const NumberMarks& marks,
+                                 std::vector<Token>& tokens) {
+  std::array<char32_t, 64> wide;
+  for (std::size_t at = 0; at < text.size();) {
+    if (IsAsciiBlank(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    bool digits = false;
+    bool allOperators = true;
+    for (; end < text.size() && !IsAsciiBlank(text[end]); ++end) {
+      digits = digits || IsDecimalDigit(static_cast<unsigned char>(text[end]));
+      allOperators = allOperators && OperatorOf(static_cast<unsigned char>(text[end])) != 0;
+    }
+    const std::string_view field = text.substr(at, end - at);
+    at = end;
+    if (!digits && !allOperators && !hexMode) continue;
+    std::u32string longer;
+    std::u32string_view characters;
+    if (field.size() <= wide.size()) {
+      std::copy(field.begin(), field.end(), wide.begin());
+      characters = std::u32string_view(wide.data(), field.size());
+    } else {
+      longer.assign(field.begin(), field.end());
+      characters = longer;
+    }
+    const std::string_view reason = TakeField(characters, hexMode, marks, tokens);
+    if (!reason.empty()) return reason;
+  }
+  return {};
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PastedLine ReadPastedLine(std::string_view text, bool hexMode, const NumberMarks& marks) {
+  {
+    PastedLine bare;
+    if (ReadBareFigure(text, hexMode, marks, bare)) return bare;
+  }
   std::vector<Token> tokens;
-  for (const std::u32string& field : Fields(DecodeUtf8(text), marks)) {
-    bool allOperators = true;
-    for (const char32_t c : field) allOperators = allOperators && OperatorOf(c) != 0;
-    if (allOperators) {
-      for (const char32_t c : field) {
-        Token t;
-        t.op = OperatorOf(c);
-        tokens.push_back(t);
-      }
-      continue;
+  tokens.reserve(4);
+  if (!marks.spaceGroups && IsAscii(text)) {
+    const std::string_view reason = TakeAsciiFields(text, hexMode, marks, tokens);
+    if (!reason.empty()) return NotRead(reason);
+  } else {
+    std::u32string characters = DecodeUtf8(text);
+    for (const std::u32string_view field : Fields(characters, marks)) {
+      const std::string_view reason = TakeField(field, hexMode, marks, tokens);
+      if (!reason.empty()) return NotRead(reason);
     }
-    Token figure;
-    const FigureError error = ReadFigure(field, hexMode, marks, figure.figure);
-    if (error == FigureError::kNone) {
-      tokens.push_back(std::move(figure));
-      continue;
-    }
-    if (error == FigureError::kTooLong) return NotRead(not_read::kTooLong);
-    bool digits = false;
-    for (const char32_t c : field) digits = digits || IsDecimalDigit(c) || IsOtherDigit(c);
-    if (!digits) {
-      // A label, unless hexadecimal letters make a calculation (ff+a).
-      std::vector<Token> letters;
-      if (hexMode && ReadCalculation(field, marks, hexMode, letters) == FigureError::kNone) {
-        for (Token& t : letters) tokens.push_back(std::move(t));
-      }
-      continue;
-    }
-    if (IsDateOrTime(field)) continue;
-    const FigureError calculation = ReadCalculation(field, marks, hexMode, tokens);
-    if (calculation != FigureError::kNone) return NotRead(ReasonOf(calculation));
   }
   if (tokens.empty()) return {};
   PastedLine line;

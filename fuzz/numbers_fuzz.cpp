@@ -256,7 +256,29 @@ void CheckFormats(double x, std::string_view input) {
 
 // What the paste grammar makes of a line: keys an entry and the operator
 // keys take, each figure one the entry reads whole, or a reason.
+// Whether a plain space stands between two digits, the one place where a
+// locale that groups with spaces reads a line otherwise.
+bool SpaceBetweenDigits(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ' ' && line[i - 1] >= '0' && line[i - 1] <= '9' && line[i + 1] >= '0' &&
+        line[i + 1] <= '9') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SameReading(const PastedLine& a, const PastedLine& b) {
+  return a.kind == b.kind && a.keys == b.keys && a.negative == b.negative && a.reason == b.reason;
+}
+
 void CheckPastedLine(std::string_view line, bool hexMode, std::string_view input) {
+  // The quick reading of an ASCII line and the whole one agree.
+  if (!SpaceBetweenDigits(line)) {
+    Check(SameReading(ReadPastedLine(line, hexMode, NumberMarks{}),
+                      ReadPastedLine(line, hexMode, NumberMarks{'.', true})),
+          "the quick reading of a line differs from the whole one", input);
+  }
   for (const NumberMarks marks : {NumberMarks{}, NumberMarks{',', true}}) {
     const PastedLine reading = ReadPastedLine(line, hexMode, marks);
     if (reading.kind == PastedLine::Kind::kNotRead) {

@@ -1,5 +1,6 @@
 #include "keys/paste_keys.h"
 
+#include <cmath>
 #include <vector>
 
 #include "calc/fault.h"
@@ -73,9 +74,29 @@ void Operate(CalcState& state, char key) {
   if (state.hexMode) FormatTotal(state.accumulator, true);
 }
 
+bool IsAdditive(char key) {
+  return key == '+' || key == '-' || IsTotalKey(key);
+}
+
+// Sums of pasted decimal figures (each below 10^255, for the entry reads no
+// more) on a total far from the largest double cannot fault, so the common
+// column needs no working out on a copy.
+bool PlainlyClean(const CalcState& state, const std::vector<Action>& actions) {
+  if (state.hexMode || !IsAdditive(state.pendingOperator)) return false;
+  if (!(std::fabs(state.accumulator) < 1e300)) return false;
+  for (const Action& action : actions) {
+    if ((action.kind == Action::Kind::kOperator || action.kind == Action::Kind::kWaiting) &&
+        !IsAdditive(action.key)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether the actions, and the operation of a figure they leave on the
 // entry, run without a fault: worked out on a copy, by the rules alone.
 bool RunsClean(const CalcState& state, const std::vector<Action>& actions) {
+  if (PlainlyClean(state, actions)) return true;
   CalcState copy;
   copy.accumulator = state.accumulator;
   copy.entryText = state.entryText;

@@ -24,6 +24,11 @@ bool IsStringIntroducer(unsigned char byte) {
   return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
 }
 
+// A byte that a paste's text keeps as it is.
+bool IsPastedText(unsigned char byte) {
+  return (byte >= 0x20 && byte != 0x7F) || byte == '\t';
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDialect dialect, std::chrono::milliseconds escapeDelay)
@@ -34,11 +39,23 @@ KeyDecoder::KeyDecoder(KeyDialect dialect, std::chrono::milliseconds escapeDelay
 void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now,
                       std::vector<std::string>& keys) {
   Tick(now, keys);
-  for (const char c : bytes) Step(static_cast<unsigned char>(c), keys);
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (inPaste_ && state_ == State::kIdle) {
+      // Pasted text goes in runs, not byte by byte: a big paste is mostly text.
+      std::size_t end = at;
+      while (end < bytes.size() && IsPastedText(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end > at) {
+        PastedRun(bytes.substr(at, end - at));
+        at = end;
+        continue;
+      }
+    }
+    Step(static_cast<unsigned char>(bytes[at++]), keys);
+  }
   // Only a byte that arrived restarts the delay, not an empty read.
   if (!bytes.empty()) lastByte_ = now;
   // The lines a read completed go at once; the paste may go on for long.
-  if (inPaste_ && !pastedLines_.empty()) HandOverPaste(false, keys);
+  if (inPaste_) HandOverPaste(false, keys);
 }
 
 void KeyDecoder::Tick(Clock::time_point now, std::vector<std::string>& keys) {
@@ -304,28 +321,37 @@ void KeyDecoder::PastedByte(unsigned char byte) {
     const bool sameBreak = byte == '\n' && afterReturn_;
     afterReturn_ = byte == '\r';
     if (sameBreak) return;
-    pastedLines_ += pastedLine_;
-    pastedLines_ += kPastedLineBreak;
-    pastedLine_.clear();
+    pastedText_ += kPastedLineBreak;
+    lineStart_ = pastedText_.size();
     return;
   }
-  afterReturn_ = false;
-  if (pastedLine_.size() >= kMaxPastedLine) return;
   // Control characters are no text; a blank keeps apart what they stood between.
-  if ((byte < 0x20 && byte != '\t') || byte == 0x7F) byte = ' ';
-  pastedLine_.push_back(static_cast<char>(byte));
+  const char kept = IsPastedText(byte) ? static_cast<char>(byte) : ' ';
+  PastedRun(std::string_view(&kept, 1));
+}
+
+void KeyDecoder::PastedRun(std::string_view text) {
+  afterReturn_ = false;
+  const std::size_t room =
+      kMaxPastedLine - std::min(kMaxPastedLine, pastedText_.size() - lineStart_);
+  pastedText_.append(text.substr(0, room));
 }
 
 void KeyDecoder::HandOverPaste(bool ends, std::vector<std::string>& keys) {
   if (ends) {
-    pastedLines_ += pastedLine_;
-    pastedLine_.clear();
+    keys.push_back(PastedText(pastedText_, true));
+    pastedText_.clear();
+    lineStart_ = 0;
     inPaste_ = false;
     afterReturn_ = false;
     Reset();  // a sequence cut off by the end of the paste
+    return;
   }
-  keys.push_back(PastedText(pastedLines_, ends));
-  pastedLines_.clear();
+  // Whole lines only: the one being pasted waits for its end.
+  if (lineStart_ == 0) return;
+  keys.push_back(PastedText(std::string_view(pastedText_).substr(0, lineStart_), false));
+  pastedText_.erase(0, lineStart_);
+  lineStart_ = 0;
 }
 
 std::chrono::milliseconds ParseEscDelay(const char* text) {

@@ -118,6 +118,7 @@ class KeyDecoder {
   void Expire(std::vector<std::string>& keys);
   void Reset();
   void PastedByte(unsigned char byte);
+  void PastedRun(std::string_view text);
   void HandOverPaste(bool ends, std::vector<std::string>& keys);
   std::chrono::milliseconds PasteTimeout() const;
 
@@ -136,8 +137,10 @@ class KeyDecoder {
   // Inside a paste the machine above swallows sequences; these follow the text.
   bool inPaste_ = false;
   bool afterReturn_ = false;  // the last byte was CR: an LF now is the same break
-  std::string pastedLines_;   // whole lines not yet handed over
-  std::string pastedLine_;    // the line being pasted, up to kMaxPastedLine bytes
+  // Whole lines not yet handed over, then the line being pasted (from
+  // lineStart_), up to kMaxPastedLine bytes of it.
+  std::string pastedText_;
+  std::size_t lineStart_ = 0;
 };
 
 // The escape delay from the text of the ESCDELAY environment variable, as

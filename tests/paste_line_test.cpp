@@ -142,6 +142,13 @@ TEST(PastedLineTest, DecimalForms) {
   for (const LineCase& c : kDecimalCases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Reading(ReadPastedLine(c.line, false, c.marks)), c.reads);
+    // An ASCII line is read straight from its bytes unless a plain space may
+    // group; where none stands between digits both ways must agree.
+    if (c.line.find(' ') == std::string::npos) {
+      NumberMarks spaces = c.marks;
+      spaces.spaceGroups = !spaces.spaceGroups;
+      EXPECT_EQ(Reading(ReadPastedLine(c.line, false, spaces)), c.reads) << "the other way";
+    }
   }
 }
 
