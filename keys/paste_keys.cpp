@@ -144,7 +144,7 @@ void Run(CalcState& state, ConsoleSurface& console, const std::vector<Action>& a
         // No tape line of its own: the figure's line shows the operator
         // applied. The file says which one waits now, as after a key.
         state.pendingOperator = action.key;
-        if (Recording(tape)) tape->Append(PendingRecord(action.key));
+        if (RecordsWanted(tape)) tape->Append(PendingRecord(action.key));
         break;
     }
   }
