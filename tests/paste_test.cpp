@@ -149,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(Pastes, PasteTest, ::testing::ValuesIn(kPasteCases), []
   return name;
 });
 
+// A negative figure pasted first turns the waiting operator, with no tape
+// line; the file says so, and a session resumed from it waits for the same.
+TEST(PasteTapeTest, AResumedSessionWaitsForTheOperatorThePasteLeft) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  {
+    TapeFile tape;
+    std::string reason;
+    ASSERT_TRUE(tape.Open(path, reason)) << reason;
+    ScreenHarness screen;
+    screen.SetTape(&tape);
+    screen.backend().TypeAtOnce(PasteBytes("(3)"));
+    ASSERT_FALSE(screen.Run());
+    ASSERT_EQ(screen.state().pendingOperator, '-');
+  }
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ResumeSession session;
+  ASSERT_EQ(ReadResumeSession(tape, session), 0);
+  ASSERT_EQ(session.problemLine, 0) << session.problem;
+  ScreenHarness resumed;
+  resumed.SetResume(&session);
+  resumed.backend().TypeEach(ParseKeys("4="));
+  ASSERT_FALSE(resumed.Run());
+  EXPECT_EQ(resumed.state().accumulator, -4);
+}
+
 // The figures of a paste give the screen that typing them gives, tape and all.
 TEST(PasteScreenTest, ColumnShowsAsTyped) {
   ScreenHarness pasted;
