@@ -28,9 +28,10 @@
 //     "12+3*4="), the first figure alone allowed a sign;
 //   - not read, with a short reason: two figures with nothing to join them
 //     (3<tab>4.50, "Invoice 1042 $99.00"), a field with digits that is no
-//     figure (A12, 1,23,4), a sign or operator that joins nothing, a
-//     negative figure inside a calculation, or a figure longer than the
-//     entry reads.
+//     figure (A12, 1,23,4, 5%, 15,- for a price without cents, digits of
+//     other scripts), a sign or operator that joins nothing, a negative
+//     figure inside a calculation, or a figure longer than the entry reads
+//     (kEntryReadLimit characters as typed).
 //
 // Grouping and the decimal mark: a form valid in one convention only is
 // read in that one (1,234.50 and 1.234,50 are both 1234.5; 12,5 is 12.5; two
@@ -40,6 +41,10 @@
 // between digit groups always group; a plain space groups only where the
 // locale's own grouping mark is a space. A group after the first has three
 // digits, the first one to three and no leading zero.
+//
+// The plain mode reads piped lines with this same function; what a paste
+// then does with a reading, the operator that completes each figure among
+// it, is keys/paste_keys.h.
 #pragma once
 
 #include <string>
