@@ -42,9 +42,9 @@
 // locale's own grouping mark is a space. A group after the first has three
 // digits, the first one to three and no leading zero.
 //
-// The plain mode reads piped lines with this same function; what a paste
-// then does with a reading, the operator that completes each figure among
-// it, is keys/paste_keys.h.
+// Being pure, it serves lines piped in as well as pasted ones; what a paste
+// does with a reading (the operator key that completes each figure, a fault
+// foreseen) is keys/paste_keys.h.
 #pragma once
 
 #include <string>
