@@ -44,7 +44,7 @@ class ConsoleSurface {
   int ReadCell(int row, int column);
   int CursorRow();
   int CursorColumn();
-  // The colours the next text is written in.
+  // The current colours, for a passing message that must leave them as found.
   int foreground() const { return foreground_; }
   int background() const { return background_; }
 
