@@ -164,11 +164,13 @@ class EditCopy {
 // when the terminal has nothing more to say).
 bool EditAgain() {
   for (;;) {
-    std::fputs("What now? Edit again (e) or leave the tape as it was (x): ", stderr);
-    std::fflush(stderr);
+    // On the terminal, which --edit needs, wherever standard error goes.
+    std::fputs("What now? Edit again (e) or leave the tape as it was (x): ", stdout);
+    std::fflush(stdout);
     char answer[64];
     if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
-      std::fputc('\n', stderr);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
       return false;
     }
     if (answer[0] == 'e' || answer[0] == 'E') return true;
