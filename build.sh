@@ -90,8 +90,6 @@ case "$what" in
     ./build-bench/bench/micro_bench
     ./build-bench/bench/paste_bench
     ./build-bench/bench/terminal_bench
-    # The tape's cost on an operator key, against the disk's own floor, here.
-    ./build-bench/bench/tape_bench
     ;;
   package)
     # A Release build without the tests; the build's and cpack's progress go

@@ -29,10 +29,9 @@ void RecordStart(TapeFile& tape, bool resumed) {
 int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
                   const ResumeSession* resume) {
   console.ArmFaultTrap(ShowFaultScreen);
-  // Group commit: one sync for all the lines behind a frame, once it is made
-  // and just before it is shown, instead of one for every line. The frame
-  // that first follows a failed write or sync says so, and every frame after
-  // it, until the end.
+  // Group commit: one sync for all the lines behind a frame, just before it
+  // is shown, instead of one for every line. The frame that first follows a
+  // failed write or sync says so, and every frame after it, until the end.
   bool ending = false;
   bool told = false;
   // Taken off however the run ends: an end from outside unwinds through here.
@@ -40,18 +39,16 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
     ConsoleSurface& console;
     ~HookRemover() {
       console.SetPresentHook(nullptr);
-      console.SetShowGate(nullptr);
+      console.SetFrameHook(nullptr);
     }
   } hookRemover{console};
   if (tape != nullptr) {
-    console.SetPresentHook([tape, &console, &ending, &told] {
-      if (tape->failure() == 0 || told || ending) return;
+    console.SetPresentHook([tape] { tape->Sync(); });
+    console.SetFrameHook([tape, &console, &ending, &told] {
+      if (tape->failure() == 0 || told || ending) return false;
       told = true;
       ShowTapeStopped(console, tape->linesSaved());
-    });
-    console.SetShowGate([tape, &ending, &told] {
-      tape->Sync();
-      return tape->failure() != 0 && !told && !ending;
+      return true;
     });
   }
   try {

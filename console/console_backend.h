@@ -18,12 +18,12 @@ class ConsoleBackend {
   // call need to be sent.
   virtual void Present(const ScreenModel& model) = 0;
 
-  // The same, with `ready` run once the frame is made and before any of it
-  // is sent: the program makes its tape file's lines durable there, so that
-  // what is left after that wait is the write alone. A backend that makes
-  // no frame of its own runs `ready` first.
-  virtual void PresentOnceReady(const ScreenModel& model, const std::function<void()>& ready) {
-    ready();
+  // Present, with `beforeShowing` run once the frame is made and just before
+  // any of it is written: what must be safe before the screen shows it (the
+  // tape's lines reaching the disk) finishes while the frame is prepared.
+  // Without a frame to prepare, it simply runs first.
+  virtual void PresentAfter(const ScreenModel& model, const std::function<void()>& beforeShowing) {
+    beforeShowing();
     Present(model);
   }
 

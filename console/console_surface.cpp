@@ -117,15 +117,13 @@ void ConsoleSurface::WaitForInput() {
 }
 
 void ConsoleSurface::Present() {
-  for (bool again = true; again;) {
-    again = false;
-    if (presentHook_) presentHook_();
-    if (!showGate_) {
-      backend_.Present(model_);
-      return;
-    }
-    backend_.PresentOnceReady(model_, [this, &again] { again = showGate_(); });
+  if (frameHook_) frameHook_();
+  if (presentHook_) {
+    backend_.PresentAfter(model_, presentHook_);
+  } else {
+    backend_.Present(model_);
   }
+  if (frameHook_ && frameHook_()) backend_.Present(model_);
 }
 
 std::string ConsoleSurface::AwaitKey() {

@@ -74,15 +74,15 @@ class ConsoleSurface {
   // Gives the keyboard and screen back. The caller then ends the process.
   void EndProgram();
 
-  // Runs just before every frame is made; it may draw (the program shows
-  // there that its tape file stopped saving).
-  void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
-  // Runs once every frame is made and before any of it is shown: what the
+  // Runs before every frame is shown, once the backend has made it: what the
   // screen shows must be safe first (the program makes its tape file's lines
-  // durable there). It must not use the console; true asks for the frame to
-  // be made and shown again at once, the present hook first (the tape's
-  // sync failed, and the screen must say so).
-  void SetShowGate(std::function<bool()> gate) { showGate_ = std::move(gate); }
+  // durable there).
+  void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
+  // Runs before every frame is made, and may draw on it (the program says
+  // there that its tape file stopped saving); it runs again once the frame is
+  // shown, so that what the present hook found is shown at once: true when it
+  // drew, and the frame is shown again.
+  void SetFrameHook(std::function<bool()> hook) { frameHook_ = std::move(hook); }
 
   // The cell model as it stands, for backends and tests. No trap check.
   const ScreenModel& model() const { return model_; }
@@ -104,7 +104,7 @@ class ConsoleSurface {
   std::uint8_t background_ = colour::kBlack;
   std::deque<std::string> keys_;
   std::function<void()> presentHook_;
-  std::function<bool()> showGate_;
+  std::function<bool()> frameHook_;
 
   TrapHandler keyHandler_ = nullptr;
   TrapState trapState_ = TrapState::kOff;

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,18 +55,18 @@ class RealTerminal final : public TerminalBackend {
     Forget();
   }
 
-  void Present(const ScreenModel& model) override { PresentOnceReady(model, nullptr); }
+  void Present(const ScreenModel& model) override {
+    PresentAfter(model, [] {});
+  }
 
-  // The frame is made before `ready` waits (for the tape's sync): after the
-  // wait only its write is left.
-  void PresentOnceReady(const ScreenModel& model, const std::function<void()>& ready) override {
+  void PresentAfter(const ScreenModel& model, const std::function<void()>& beforeShowing) override {
     if (restored_) {
-      if (ready) ready();
+      beforeShowing();
       return;
     }
     model_ = model;
     presented_ = true;
-    Show(ready);
+    Show(beforeShowing);
     // A terminating signal cuts a blocked write short.
     CheckEnd();
   }
@@ -117,18 +116,20 @@ class RealTerminal final : public TerminalBackend {
   bool TooSmall() const { return size_.rows < neededRows_ || size_.columns < neededColumns_; }
 
   // Sends the last model as a frame, or the notice on too small a terminal,
-  // in one write together with anything that must go out first.
-  // `ready`, when given, runs once the bytes are made and before they go.
-  void Show(const std::function<void()>& ready = nullptr) {
+  // in one write together with anything that must go out first; `ready` runs
+  // between making the bytes and writing them.
+  void Show(const std::function<void()>& ready = [] {}) {
     std::string bytes = std::exchange(pending_, {});
     if (TooSmall()) {
       // The model is kept, and drawn once the terminal is large enough again.
       if (!noticeShown_) bytes += encoder_.Notice(SizeNotice());
       noticeShown_ = true;
-    } else if (presented_) {
-      bytes += encoder_.Frame(model_);
+      ready();
+      if (!bytes.empty()) session_->Write(bytes);
+      return;
     }
-    if (ready) ready();
+    if (presented_) bytes += encoder_.Frame(model_);
+    ready();
     if (!bytes.empty()) session_->Write(bytes);
   }
 

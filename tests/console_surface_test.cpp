@@ -156,18 +156,19 @@ TEST_F(ConsoleSurfaceTest, PresentHookRunsJustBeforeEveryFrame) {
   EXPECT_EQ(backend.presents(), 3);
 }
 
-// The gate runs once the frame is made, before it is shown; asked to, the
-// frame is made again at once, the present hook first, and shown again.
-TEST_F(ConsoleSurfaceTest, ShowGateThatAsksMakesTheFrameAgainAtOnce) {
+// The frame hook runs before a frame is made and again once it is shown;
+// when it draws then, the frame is shown again at once.
+TEST_F(ConsoleSurfaceTest, FrameHookThatDrawsAfterAFrameShowsItAgain) {
   std::vector<std::string> seen;
-  console.SetPresentHook([&seen] { seen.push_back("hook"); });
-  int gates = 0;
-  console.SetShowGate([this, &seen, &gates] {
-    seen.push_back("gate after " + std::to_string(backend.presents()));
-    return ++gates == 1;
+  console.SetPresentHook(
+      [this, &seen] { seen.push_back("sync at " + std::to_string(backend.presents())); });
+  int calls = 0;
+  console.SetFrameHook([this, &seen, &calls] {
+    seen.push_back("frame hook at " + std::to_string(backend.presents()));
+    return ++calls == 2;
   });
   console.EndProgram();
-  EXPECT_EQ(seen, (std::vector<std::string>{"hook", "gate after 0", "hook", "gate after 1"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"frame hook at 0", "sync at 0", "frame hook at 1"}));
   EXPECT_EQ(backend.presents(), 2);
 }
 
