@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/disk_floor.h"
 #include "bench/pty_session.h"
 #include "bench/reference_run.h"
 #include "console/keys.h"
@@ -299,11 +300,13 @@ void TypeKey(Typist& typist, const std::vector<Key>& keys, std::size_t i, std::s
   figures.cpuMicros.Add(static_cast<double>(session.Figures().cpuNanoseconds - cpuBefore) / 1000.0);
 }
 
-// Every key to each program in turn. The programs stay running, for the
-// idle measurement.
+// Every key to each program in turn; `beforeTurn(i, p)` runs before program
+// p is given key i, and with p the number of programs once all have had it.
+// The programs stay running, for the idle measurement.
 void MeasureKeys(const std::vector<const Program*>& programs, const std::vector<Key>& keys,
                  std::size_t workloadKeys, const std::vector<ScreenModel>& screens,
-                 const std::vector<Figures*>& out, std::vector<Typist>& typists) {
+                 const std::vector<Figures*>& out, std::vector<Typist>& typists,
+                 const std::function<void(std::size_t, std::size_t)>& beforeTurn) {
   typists.resize(programs.size());
   for (std::size_t p = 0; p < programs.size(); ++p) {
     Answer started;
@@ -317,8 +320,10 @@ void MeasureKeys(const std::vector<const Program*>& programs, const std::vector<
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     for (std::size_t p = 0; p < programs.size(); ++p) {
+      beforeTurn(i, p);
       TypeKey(typists[p], keys, i, workloadKeys, screens, *out[p]);
     }
+    beforeTurn(i, programs.size());
   }
 }
 
@@ -547,8 +552,27 @@ int Main(int argc, char** argv) {
   MeasureStarts(programs, starts, screens.front(), figures);
   std::fprintf(stderr, "%zu keys to each, and to TALVEN with a tape file...\n", keys.size());
   std::vector<Typist> typists;
-  MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, keys, workloadKeys, screens,
-              {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists);
+  // The disk's floor, side by side with the keys: at each operator key, one
+  // line synced just before TALVEN with the tape syncs its own, or just
+  // after, in turn. The first sync after a quiet spell costs the most (the
+  // journal commit takes whatever the file system gathered meanwhile), so
+  // each has it half the time.
+  Series diskMicros;
+  {
+    DiskFloor disk(tapeDirectory);
+    if (!disk.ready()) ++tapedFigures.failures;
+    const std::size_t tapedTurn = 3;  // its place in the list below
+    std::size_t operators = 0;
+    MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, keys, workloadKeys, screens,
+                {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists,
+                [&](std::size_t i, std::size_t turn) {
+                  if (i < workloadKeys || keys[i].kind != "operator" || turn < tapedTurn) return;
+                  if (turn == tapedTurn + operators % 2) {
+                    if (const double micros = disk.Sample(); micros >= 0) diskMicros.Add(micros);
+                  }
+                  if (turn == tapedTurn + 1) ++operators;
+                });
+  }
   typists[3].session.reset();
   std::filesystem::remove(tapePath);
   std::fprintf(stderr, "idle for %d s...\n", kIdleSeconds);
@@ -659,8 +683,12 @@ int Main(int argc, char** argv) {
                       " ncurses",
                   ""});
   // The same keys and paste with a tape file: each frame waits for one
-  // fdatasync of the lines behind it.
+  // fdatasync of the lines behind it. What that adds to a key that writes
+  // lines is weighed against the disk's own floor.
   const Figures& tf = tapedFigures;
+  const double disk = diskMicros.Median();
+  rows.push_back({"disk floor: one line appended and fdatasync'd, median / p99 (us)",
+                  Number(disk, 0) + " / " + Number(diskMicros.Quantile(0.99), 0), "", "", "", ""});
   for (const auto& kind : t.keyOrder) {
     if (!tf.keys.contains(kind)) continue;
     const KeyFigures& plain = t.keys.at(kind);
@@ -671,6 +699,12 @@ int Main(int argc, char** argv) {
                         Number(kept.micros.Max(), 0),
                     "", "", Ratio(kept.micros.Median(), plain.micros.Median()) + " TALVEN",
                     "median <= 1.5x TALVEN"});
+    // A key that writes to the tape makes one more write call than without it.
+    if (kept.writes.Mean() < plain.writes.Mean() + 0.5) continue;
+    const double excess = kept.micros.Median() - plain.micros.Median();
+    rows.push_back({"key " + kind + " with --tape: median added by the tape (us)",
+                    Number(excess, 0), "", "", Ratio(excess, disk) + " disk floor",
+                    "<= 1.1x disk floor"});
   }
   rows.push_back({"paste of 100000 keys with --tape settled (ms)", pasted(tf), "", "",
                   (tf.pasteComplete && t.pasteComplete
@@ -683,9 +717,10 @@ int Main(int argc, char** argv) {
               t.pasteExpected.c_str());
   std::printf(
       "{\"talven\":%s,\"echo_floor\":%s,\"ncurses_floor\":%s,\"talven_tape\":{\"keys\":%s,"
-      "\"paste_ms\":%s,\"paste_ok\":%s}}\n",
+      "\"paste_ms\":%s,\"paste_ok\":%s,\"disk_floor_us\":%s}}\n",
       Json(t).c_str(), Json(e).c_str(), Json(n).c_str(), JsonKeys(tf).c_str(),
-      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false");
+      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false",
+      Number(disk, 1).c_str());
   return t.failures + e.failures + n.failures + tf.failures == 0 ? 0 : 1;
 }
 
