@@ -44,6 +44,9 @@ class ConsoleSurface {
   int ReadCell(int row, int column);
   int CursorRow();
   int CursorColumn();
+  // The current colours, for a passing message that must leave them as found.
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
 
   // Keyboard. PollKey never waits: it returns an empty text when no key is
   // waiting. A waiting loop calls WaitForInput when it gets nothing, which
@@ -54,6 +57,8 @@ class ConsoleSurface {
   std::string AwaitKey();
   // Puts `key` back in front of the keys waiting, for the next poll.
   void PutBackKey(std::string key);
+  // Whether the screen can be seen now (the window may be too small for it).
+  bool ScreenVisible() const { return backend_.ScreenVisible(); }
 
   // Traps: key number 1 is F1.
   void SetKeyHandler(int keyNumber, TrapHandler handler);

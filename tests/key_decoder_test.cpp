@@ -9,51 +9,18 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "tests/key_decoder_support.h"
 
 namespace talven {
 namespace {
 
 using namespace std::string_view_literals;
 using std::chrono::milliseconds;
-using Keys = std::vector<std::string>;
 
-std::string X(std::uint8_t code) {
+// The key of an extended scan code: short, for the tables.
+std::string Extended(std::uint8_t code) {
   return ExtendedKey(code);
 }
-
-// A pasted character.
-std::string P(char c) {
-  return PastedKey(c);
-}
-const std::string kBreak = PastedKey(kPastedLineBreak);
-
-// "<0,59>" for extended keys, the character for printables, "{5}" for a
-// pasted character and "{LB}" for a pasted line break, "<13>" otherwise.
-std::string Show(const Keys& keys) {
-  std::string out;
-  for (const std::string& key : keys) {
-    if (!out.empty()) out += ' ';
-    if (key == kBreak) {
-      out += "{LB}";
-    } else if (IsPastedKey(key)) {
-      out += std::string("{") + key[1] + "}";
-    } else if (key.size() == 2 && key[0] == '\0') {
-      out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
-    } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
-      out += key;
-    } else {
-      out += '<';
-      for (std::size_t i = 0; i < key.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(static_cast<unsigned char>(key[i]));
-      }
-      out += '>';
-    }
-  }
-  return out;
-}
-
-const KeyDecoder::Clock::time_point kT0{};
 
 // PC codes used below.
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF10 = 68;
@@ -87,61 +54,73 @@ const Case kCases[] = {
     {"Enter 13 and LF", "\r\n", {"\r", "\r"}},
     {"Tab Ctrl+A Ctrl+C Ctrl+Z", "\t\x01\x03\x1a", {"\t", "\x01", "\x03", "\x1a"}},
     {"Ctrl+\\ and Ctrl+_", "\x1c\x1f", {"\x1c", "\x1f"}},
-    {"NUL is Ctrl+2", "\0"sv, {X(3)}},
+    {"NUL is Ctrl+2", "\0"sv, {Extended(3)}},
     {"UTF-8 swallowed", "+\xc3\xb1-\xe2\x82\xac*\xf0\x9f\x98\x80/", {"+", "-", "*", "/"}},
     {"invalid UTF-8 swallowed", "\x80\xbf\xff\xc0=", {"="}},
-    {"keys in one Feed", "1\033OP+\033[A\r", {"1", X(kF1), "+", X(kUp), "\r"}},
-    {"Alt+q and Alt+Q", "\033q\033Q", {X(kAltQ), X(kAltQ)}},
-    {"Alt letters at row ends", "\033a\033l\033z\033M", {X(kAltA), X(kAltL), X(kAltZ), X(kAltM)}},
-    {"Alt digits - =", "\0331\0330\033-\033=", {X(kAlt1), X(kAlt0), X(kAltMinus), X(kAltEquals)}},
+    {"keys in one Feed", "1\033OP+\033[A\r", {"1", Extended(kF1), "+", Extended(kUp), "\r"}},
+    {"Alt+q and Alt+Q", "\033q\033Q", {Extended(kAltQ), Extended(kAltQ)}},
+    {"Alt letters at row ends",
+     "\033a\033l\033z\033M",
+     {Extended(kAltA), Extended(kAltL), Extended(kAltZ), Extended(kAltM)}},
+    {"Alt digits - =",
+     "\0331\0330\033-\033=",
+     {Extended(kAlt1), Extended(kAlt0), Extended(kAltMinus), Extended(kAltEquals)}},
     {"Alt+printable without a PC code swallowed", "\033!\033;5", {"5"}},
     {"Alt+non-ASCII swallowed", "\033\xc3\xb1.", {"."}},
-    {"Alt+Esc", "\033\033", {X(kAltEsc)}},
-    {"Alt+Esc then a key", "\033\0337", {X(kAltEsc), "7"}},
+    {"Alt+Esc", "\033\033", {Extended(kAltEsc)}},
+    {"Alt+Esc then a key", "\033\0337", {Extended(kAltEsc), "7"}},
     {"Alt+Backspace Alt+Enter",
      "\033\x7f\033\x08\033\r",
-     {X(kAltBackspace), X(kAltBackspace), X(kAltEnter)}},
+     {Extended(kAltBackspace), Extended(kAltBackspace), Extended(kAltEnter)}},
     {"Alt+Ctrl+letter swallowed", "\033\x03+", {"+"}},
 
     // xterm, VTE, kitty, alacritty, Windows Terminal (and tmux's output).
-    {"xterm F1", "\033OP", {X(kF1)}},
+    {"xterm F1", "\033OP", {Extended(kF1)}},
     {"xterm Shift/Ctrl/Alt+F1",
      "\033[1;2P\033[1;5P\033[1;3P",
-     {X(kShiftF1), X(kCtrlF1), X(kAltF1)}},
-    {"xterm Ctrl+Shift+F1 is Ctrl+F1", "\033[1;6P", {X(kCtrlF1)}},
+     {Extended(kShiftF1), Extended(kCtrlF1), Extended(kAltF1)}},
+    {"xterm Ctrl+Shift+F1 is Ctrl+F1", "\033[1;6P", {Extended(kCtrlF1)}},
     {"xterm Alt+Shift, Ctrl+Alt, all: Alt wins",
      "\033[1;4P\033[1;7P\033[1;8P",
-     {X(kAltF1), X(kAltF1), X(kAltF1)}},
-    {"xterm Meta+F1 counts as Alt", "\033[1;9P", {X(kAltF1)}},
-    {"F1 with an odd modifier is still F1", "\033[1;0P\033[P", {X(kF1), X(kF1)}},
-    {"xterm F2-F4", "\033OQ\033OR\033OS", {X(kF2), X(kF3), X(kF4)}},
-    {"xterm Ctrl+F2, Alt+F4", "\033[1;5Q\033[1;3S", {X(kCtrlF2), X(kAltF4)}},
+     {Extended(kAltF1), Extended(kAltF1), Extended(kAltF1)}},
+    {"xterm Meta+F1 counts as Alt", "\033[1;9P", {Extended(kAltF1)}},
+    {"F1 with an odd modifier is still F1", "\033[1;0P\033[P", {Extended(kF1), Extended(kF1)}},
+    {"xterm F2-F4", "\033OQ\033OR\033OS", {Extended(kF2), Extended(kF3), Extended(kF4)}},
+    {"xterm Ctrl+F2, Alt+F4", "\033[1;5Q\033[1;3S", {Extended(kCtrlF2), Extended(kAltF4)}},
     {"F5-F12",
      "\033[15~\033[17~\033[21~\033[23~\033[24~",
-     {X(kF5), X(kF6), X(kF10), X(kF11), X(kF12)}},
+     {Extended(kF5), Extended(kF6), Extended(kF10), Extended(kF11), Extended(kF12)}},
     {"xterm modified tilde keys",
      "\033[15;5~\033[23;2~\033[23;3~\033[24;6~",
-     {X(kCtrlF5), X(kShiftF11), X(kAltF11), X(kCtrlF12)}},
-    {"arrows normal mode", "\033[A\033[B\033[C\033[D", {X(kUp), X(kDown), X(kRight), X(kLeft)}},
+     {Extended(kCtrlF5), Extended(kShiftF11), Extended(kAltF11), Extended(kCtrlF12)}},
+    {"arrows normal mode",
+     "\033[A\033[B\033[C\033[D",
+     {Extended(kUp), Extended(kDown), Extended(kRight), Extended(kLeft)}},
     {"arrows application mode",
      "\033OA\033OB\033OC\033OD",
-     {X(kUp), X(kDown), X(kRight), X(kLeft)}},
-    {"Home/End both modes", "\033[H\033[F\033OH\033OF", {X(kHome), X(kEnd), X(kHome), X(kEnd)}},
-    {"Ins Del PgUp PgDn", "\033[2~\033[3~\033[5~\033[6~", {X(kIns), X(kDel), X(kPgUp), X(kPgDn)}},
+     {Extended(kUp), Extended(kDown), Extended(kRight), Extended(kLeft)}},
+    {"Home/End both modes",
+     "\033[H\033[F\033OH\033OF",
+     {Extended(kHome), Extended(kEnd), Extended(kHome), Extended(kEnd)}},
+    {"Ins Del PgUp PgDn",
+     "\033[2~\033[3~\033[5~\033[6~",
+     {Extended(kIns), Extended(kDel), Extended(kPgUp), Extended(kPgDn)}},
     {"Ctrl+arrows",
      "\033[1;5D\033[1;5C\033[1;5A\033[1;5B",
-     {X(kCtrlLeft), X(kCtrlRight), X(kCtrlUp), X(kCtrlDown)}},
+     {Extended(kCtrlLeft), Extended(kCtrlRight), Extended(kCtrlUp), Extended(kCtrlDown)}},
     {"Ctrl+Home End PgUp PgDn",
      "\033[1;5H\033[1;5F\033[5;5~\033[6;5~",
-     {X(kCtrlHome), X(kCtrlEnd), X(kCtrlPgUp), X(kCtrlPgDn)}},
-    {"Alt+arrows", "\033[1;3A\033[1;3D\033[1;3B", {X(kAltUp), X(kAltLeft), X(kAltDown)}},
+     {Extended(kCtrlHome), Extended(kCtrlEnd), Extended(kCtrlPgUp), Extended(kCtrlPgDn)}},
+    {"Alt+arrows",
+     "\033[1;3A\033[1;3D\033[1;3B",
+     {Extended(kAltUp), Extended(kAltLeft), Extended(kAltDown)}},
     {"no PC code: Shift+Up, Alt+Home, Alt+Del",
      "\033[1;2A\033[1;3H\033[3;3~",
-     {X(kUp), X(kHome), X(kDel)}},
-    {"Ctrl+Alt+Left: Alt over Ctrl", "\033[1;7D", {X(kAltLeft)}},
-    {"Ctrl+Alt+Home: Ctrl when Alt has no code", "\033[1;7H", {X(kCtrlHome)}},
-    {"Shift+Tab", "\033[Z", {X(kShiftTab)}},
-    {"keypad centre", "\033[E\033OE", {X(kCentre), X(kCentre)}},
+     {Extended(kUp), Extended(kHome), Extended(kDel)}},
+    {"Ctrl+Alt+Left: Alt over Ctrl", "\033[1;7D", {Extended(kAltLeft)}},
+    {"Ctrl+Alt+Home: Ctrl when Alt has no code", "\033[1;7H", {Extended(kCtrlHome)}},
+    {"Shift+Tab", "\033[Z", {Extended(kShiftTab)}},
+    {"keypad centre", "\033[E\033OE", {Extended(kCentre), Extended(kCentre)}},
     {"keypad VT100 layout",
      "\033Op\033Oq\033Ou\033Oy\033On\033Ok\033Om\033Oj\033Oo\033OM\033OX\033Ol",
      {"0", "1", "5", "9", ".", "+", "-", "*", "/", "\r", "=", "+"}},
@@ -151,12 +130,12 @@ const Case kCases[] = {
     {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
     {"bracketed paste: content pasted, keys typed after it",
      "\033[200~12+\r\033[201~5",
-     {P('1'), P('2'), P('+'), kBreak, "5"}},
+     {Pasted("12+\n"), "5"}},
     {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
     {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
-    {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {X(kCtrlF3)}},
+    {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {Extended(kCtrlF3)}},
     {"unknown SS3 swallowed", "\033Oz\033O2~4", {"4"}},
-    {"sequence cut by ESC", "\033[1;\033OP", {X(kF1)}},
+    {"sequence cut by ESC", "\033[1;\033OP", {Extended(kF1)}},
     {"sequence cut by a control", "\033[1\r", {"\r"}},
     {"runaway sequence swallowed up to its final",
      "\033[11111111111111111111111111111111111111111111P5",
@@ -165,79 +144,88 @@ const Case kCases[] = {
     // Konsole (sends these with TERM=xterm-256color) and old VTE.
     {"Konsole Shift/Ctrl/Alt+F1",
      "\033O2P\033O5P\033O3P\033O6P",
-     {X(kShiftF1), X(kCtrlF1), X(kAltF1), X(kCtrlF1)}},
-    {"Konsole F2-F4 modified", "\033O2Q\033O5R\033O3S", {X(kShiftF2), X(kCtrlF3), X(kAltF4)}},
-    {"old VTE Shift+F1", "\033O1;2P\033O1;5P", {X(kShiftF1), X(kCtrlF1)}},
+     {Extended(kShiftF1), Extended(kCtrlF1), Extended(kAltF1), Extended(kCtrlF1)}},
+    {"Konsole F2-F4 modified",
+     "\033O2Q\033O5R\033O3S",
+     {Extended(kShiftF2), Extended(kCtrlF3), Extended(kAltF4)}},
+    {"old VTE Shift+F1", "\033O1;2P\033O1;5P", {Extended(kShiftF1), Extended(kCtrlF1)}},
 
     // rxvt-unicode.
-    {"rxvt F1-F4", "\033[11~\033[12~\033[13~\033[14~", {X(kF1), X(kF2), X(kF3), X(kF4)}},
-    {"rxvt Shift+F1 is F11", "\033[23~", {X(kF11)}},
+    {"rxvt F1-F4",
+     "\033[11~\033[12~\033[13~\033[14~",
+     {Extended(kF1), Extended(kF2), Extended(kF3), Extended(kF4)}},
+    {"rxvt Shift+F1 is F11", "\033[23~", {Extended(kF11)}},
     {"rxvt Ctrl+F1, Ctrl+Shift+F1",
      "\033[11^\033[23^\033[23@",
-     {X(kCtrlF1), X(kCtrlF1), X(kCtrlF1)}},
-    {"rxvt Ctrl+Shift+F2", "\033[24^", {X(kCtrlF2)}},
-    {"rxvt Alt+F1 (ESC prefix)", "\033\033[11~", {X(kAltF1)}},
+     {Extended(kCtrlF1), Extended(kCtrlF1), Extended(kCtrlF1)}},
+    {"rxvt Ctrl+Shift+F2", "\033[24^", {Extended(kCtrlF2)}},
+    {"rxvt Alt+F1 (ESC prefix)", "\033\033[11~", {Extended(kAltF1)}},
     {"rxvt Shift+F3 F4 F5 F10 (F13..)",
      "\033[25~\033[26~\033[28~\033[34~",
-     {X(kShiftF3), X(kShiftF4), X(kShiftF5), X(kShiftF10)}},
-    {"rxvt Shift+F11 Shift+F12", "\033[23$\033[24$", {X(kShiftF11), X(kShiftF12)}},
-    {"rxvt Home End", "\033[7~\033[8~", {X(kHome), X(kEnd)}},
+     {Extended(kShiftF3), Extended(kShiftF4), Extended(kShiftF5), Extended(kShiftF10)}},
+    {"rxvt Shift+F11 Shift+F12", "\033[23$\033[24$", {Extended(kShiftF11), Extended(kShiftF12)}},
+    {"rxvt Home End", "\033[7~\033[8~", {Extended(kHome), Extended(kEnd)}},
     {"rxvt Ctrl+Home Ctrl+Del Shift+Ins",
      "\033[7^\033[3^\033[2$",
-     {X(kCtrlHome), X(kCtrlDel), X(kIns)}},
-    {"rxvt Shift+Up, Ctrl+Up, Ctrl+Left", "\033[a\033Oa\033Od", {X(kUp), X(kCtrlUp), X(kCtrlLeft)}},
-    {"rxvt Alt+Up", "\033\033[A", {X(kAltUp)}},
+     {Extended(kCtrlHome), Extended(kCtrlDel), Extended(kIns)}},
+    {"rxvt Shift+Up, Ctrl+Up, Ctrl+Left",
+     "\033[a\033Oa\033Od",
+     {Extended(kUp), Extended(kCtrlUp), Extended(kCtrlLeft)}},
+    {"rxvt Alt+Up", "\033\033[A", {Extended(kAltUp)}},
     {"Alt on every F1 form",
      "\033\033OP\033\033[1;2P\033\033O5P\033\033[11^\033\033[[A",
-     {X(kAltF1), X(kAltF1), X(kAltF1), X(kAltF1), X(kAltF1)}},
+     {Extended(kAltF1), Extended(kAltF1), Extended(kAltF1), Extended(kAltF1), Extended(kAltF1)}},
 
     // Linux console.
     {"Linux F1-F5",
      "\033[[A\033[[B\033[[C\033[[D\033[[E",
-     {X(kF1), X(kF2), X(kF3), X(kF4), X(kF5)},
+     {Extended(kF1), Extended(kF2), Extended(kF3), Extended(kF4), Extended(kF5)},
      KeyDialect::kLinux},
-    {"Linux F1 form in the standard dialect", "\033[[A", {X(kF1)}},
+    {"Linux F1 form in the standard dialect", "\033[[A", {Extended(kF1)}},
     {"Linux unknown ESC [ [ form swallowed", "\033[[Z6", {"6"}, KeyDialect::kLinux},
     {"Linux Shift+F1 F2 F3 F4 F5 F8",
      "\033[25~\033[26~\033[28~\033[29~\033[31~\033[34~",
-     {X(kShiftF1), X(kShiftF2), X(kShiftF3), X(kShiftF4), X(kShiftF5), X(kShiftF8)},
+     {Extended(kShiftF1), Extended(kShiftF2), Extended(kShiftF3), Extended(kShiftF4),
+      Extended(kShiftF5), Extended(kShiftF8)},
      KeyDialect::kLinux},
-    {"Linux F11 stays F11", "\033[23~", {X(kF11)}, KeyDialect::kLinux},
+    {"Linux F11 stays F11", "\033[23~", {Extended(kF11)}, KeyDialect::kLinux},
     {"Linux Home End, keypad 5",
      "\033[1~\033[4~\033[G",
-     {X(kHome), X(kEnd), X(kCentre)},
+     {Extended(kHome), Extended(kEnd), Extended(kCentre)},
      KeyDialect::kLinux},
     {"Linux PC keypad",
      "\033OQ\033OR\033OS\033Ol\033Op\033OM",
      {"/", "*", "-", "+", "0", "\r"},
      KeyDialect::kLinux},
-    {"Linux NumLock (PF1) is still F1", "\033OP", {X(kF1)}, KeyDialect::kLinux},
+    {"Linux NumLock (PF1) is still F1", "\033OP", {Extended(kF1)}, KeyDialect::kLinux},
 
     // PuTTY.
-    {"PuTTY F1-F4", "\033[11~\033[14~", {X(kF1), X(kF4)}, KeyDialect::kPutty},
-    {"PuTTY Shift+F3 is F13", "\033[25~", {X(kShiftF3)}, KeyDialect::kPutty},
+    {"PuTTY F1-F4", "\033[11~\033[14~", {Extended(kF1), Extended(kF4)}, KeyDialect::kPutty},
+    {"PuTTY Shift+F3 is F13", "\033[25~", {Extended(kShiftF3)}, KeyDialect::kPutty},
     {"PuTTY PC keypad",
      "\033OQ\033OR\033OS\033Ol\033On\033Ou",
      {"/", "*", "-", "+", ".", "5"},
      KeyDialect::kPutty},
     {"PuTTY F1 and modified F2 stay keys",
      "\033OP\033[1;2Q\033O2Q",
-     {X(kF1), X(kShiftF2), X(kShiftF2)},
+     {Extended(kF1), Extended(kShiftF2), Extended(kShiftF2)},
      KeyDialect::kPutty},
     {"PuTTY arrows Home End",
      "\033OA\033[1~\033[4~",
-     {X(kUp), X(kHome), X(kEnd)},
+     {Extended(kUp), Extended(kHome), Extended(kEnd)},
      KeyDialect::kPutty},
 
     // tmux and screen.
     {"tmux F1 family",
      "\033OP\033[1;2P\033[1;5P\033[1;3P\033[1;6P",
-     {X(kF1), X(kShiftF1), X(kCtrlF1), X(kAltF1), X(kCtrlF1)}},
-    {"tmux Home End Del Up", "\033[1~\033[4~\033[3~\033OA", {X(kHome), X(kEnd), X(kDel), X(kUp)}},
+     {Extended(kF1), Extended(kShiftF1), Extended(kCtrlF1), Extended(kAltF1), Extended(kCtrlF1)}},
+    {"tmux Home End Del Up",
+     "\033[1~\033[4~\033[3~\033OA",
+     {Extended(kHome), Extended(kEnd), Extended(kDel), Extended(kUp)}},
     {"tmux keypad and LF Enter",
      "\033Op\033Ou\033On\033Ok\033Om\033Oj\033Oo\n",
      {"0", "5", ".", "+", "-", "*", "/", "\r"}},
-    {"tmux Shift+F12", "\033[24;2~", {X(kShiftF12)}},
+    {"tmux Shift+F12", "\033[24;2~", {Extended(kShiftF12)}},
 };
 
 TEST(KeyDecoderTest, DecodesEachTerminalFamily) {
@@ -299,29 +287,20 @@ TEST(KeyDecoderTest, DeadlineFollowsTheNewestHeldByte) {
   EXPECT_EQ(Show(keys), "<0,71>");
 }
 
-struct Arrival {
-  int ms;
-  std::string_view bytes;
-};
-
-struct TimedCase {
-  const char* name;
-  std::vector<Arrival> arrivals;
-  int tickMs;  // a final Tick
-  Keys expected;
-};
-
 const TimedCase kTimedCases[] = {
-    {"Alt+Q just inside the delay", {{0, "\033"}, {49, "q"}}, 49, {X(kAltQ)}},
+    {"Alt+Q just inside the delay", {{0, "\033"}, {49, "q"}}, 49, {Extended(kAltQ)}},
     {"Esc then q at the delay", {{0, "\033"}, {50, "q"}}, 50, {"\033", "q"}},
-    {"F1 split after ESC", {{0, "\033"}, {15, "OP"}}, 15, {X(kF1)}},
+    {"F1 split after ESC", {{0, "\033"}, {15, "OP"}}, 15, {Extended(kF1)}},
     {"F1 split too late is Esc O P", {{0, "\033"}, {60, "OP"}}, 60, {"\033", "O", "P"}},
     {"unfinished sequence timed out is swallowed", {{0, "\033[1;"}}, 50, {}},
     {"unfinished sequence then a key", {{0, "\033[1;"}, {50, "7"}}, 50, {"7"}},
-    {"three Feeds each within the delay", {{0, "\033"}, {40, "[1;"}, {80, "5P"}}, 80, {X(kCtrlF1)}},
-    {"ESC O alone is Alt+O", {{0, "\033O"}}, 50, {X(kAltO)}},
+    {"three Feeds each within the delay",
+     {{0, "\033"}, {40, "[1;"}, {80, "5P"}},
+     80,
+     {Extended(kCtrlF1)}},
+    {"ESC O alone is Alt+O", {{0, "\033O"}}, 50, {Extended(kAltO)}},
     {"ESC [ alone swallowed", {{0, "\033["}}, 50, {}},
-    {"ESC ESC alone is Alt+Esc", {{0, "\033\033"}}, 50, {X(kAltEsc)}},
+    {"ESC ESC alone is Alt+Esc", {{0, "\033\033"}}, 50, {Extended(kAltEsc)}},
     {"Linux form cut off swallowed", {{0, "\033[["}, {50, "A"}}, 50, {"A"}},
     {"Esc typed twice, slowly", {{0, "\033"}, {100, "\033"}}, 150, {"\033", "\033"}},
     {"UTF-8 split across reads still swallowed", {{0, "\xe2\x82"}, {200, "\xac+"}}, 200, {"+"}},
@@ -331,35 +310,13 @@ TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
   for (const TimedCase& c : kTimedCases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(Show(FeedArrivals(decoder, c)), Show(c.expected));
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
   }
 }
 
 // The keys of `bytes` fed at one moment whole, in two Feeds split at every
 // byte, and one byte per Feed; fails unless every way gives the same keys.
-std::string DecodeEveryWay(std::string_view bytes) {
-  auto decode = [](const std::vector<std::string_view>& pieces) {
-    KeyDecoder decoder;
-    Keys keys;
-    for (const std::string_view piece : pieces) decoder.Feed(piece, kT0, keys);
-    decoder.Tick(kT0 + KeyDecoder::kDefaultEscapeDelay, keys);
-    EXPECT_EQ(decoder.Deadline(), std::nullopt);
-    return Show(keys);
-  };
-  const std::string whole = decode({bytes});
-  for (std::size_t at = 1; at < bytes.size(); ++at) {
-    EXPECT_EQ(decode({bytes.substr(0, at), bytes.substr(at)}), whole) << "split at " << at;
-  }
-  std::vector<std::string_view> bytewise;
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytewise.push_back(bytes.substr(i, 1));
-  EXPECT_EQ(decode(bytewise), whole) << "one byte per Feed";
-  return whole;
-}
-
 struct SilentCase {
   const char* name;
   std::string_view bytes;
@@ -401,15 +358,9 @@ TEST(KeyDecoderTest, TerminalStringsAndReportsAreNoKeys) {
     // The key after the report is a sequence: what ends the report must not
     // take its ESC.
     const std::string bytes = "7" + std::string{c.bytes} + "\033[A+";
-    EXPECT_EQ(DecodeEveryWay(bytes), Show({"7", X(kUp), "+"}));
+    EXPECT_EQ(DecodeEveryWay(bytes), Show({"7", Extended(kUp), "+"}));
   }
 }
-
-struct ExpectedCase {
-  const char* name;
-  std::string_view bytes;
-  Keys expected;
-};
 
 const ExpectedCase kStringEndCases[] = {
     // 0x9C ends a string only where no UTF-8 character can hold it.
@@ -424,13 +375,13 @@ const ExpectedCase kStringEndCases[] = {
     {"9C after a broken character", "\033]2;\xc4z\x9c*", {"*"}},
     {"BEL inside a character still ends", "\033]2;\xe2\a5", {"5"}},
     // ESC and anything but a backslash cuts the string; the ESC starts afresh.
-    {"string cut by a key sequence", "\033]0;title\033OP+", {X(kF1), "+"}},
-    {"string cut by Alt+q", "\033P1$r\033q", {X(kAltQ)}},
+    {"string cut by a key sequence", "\033]0;title\033OP+", {Extended(kF1), "+"}},
+    {"string cut by Alt+q", "\033P1$r\033q", {Extended(kAltQ)}},
     {"Esc, then a reply in the same read", "\033\033]11;rgb:0/0/0\a5", {"\033", "5"}},
     {"Esc after a reply is Esc", "\033]11;rgb:0/0/0\033\\\033", {"\033"}},
     // Alt with a string introducer and nothing after it, as ESC O alone is Alt+O.
-    {"ESC P alone is Alt+P", "\033P", {X(25)}},
-    {"ESC X alone is Alt+X", "\033X", {X(45)}},
+    {"ESC P alone is Alt+P", "\033P", {Extended(25)}},
+    {"ESC X alone is Alt+X", "\033X", {Extended(45)}},
     {"ESC ] alone has no key", "\033]", {}},
 };
 
@@ -439,86 +390,6 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
   }
-}
-
-// Everything between the paste markers is data, split anywhere across reads.
-const ExpectedCase kPasteCases[] = {
-    {"a column with CR line ends",
-     "\033[200~12\r3\r4\r\033[201~",
-     {P('1'), P('2'), kBreak, P('3'), kBreak, P('4'), kBreak}},
-    {"LF, CR LF as one break, LF CR as two",
-     "\033[200~1\n2\r\n3\n\r4\033[201~",
-     {P('1'), kBreak, P('2'), kBreak, P('3'), kBreak, kBreak, P('4')}},
-    {"keys and sequences inside are text, controls nothing",
-     "\033[200~q H\033OP\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
-     {P('q'), P(' '), P('H'), P('O'), P('P'), P('=')}},
-    {"the minus sign U+2212 is a minus",
-     "\033[200~\xe2\x88\x92"
-     "5\033[201~",
-     {P('-'), P('5')}},
-    {"other characters dropped, broken ones too",
-     "\033[200~1\xc2\xa0"
-     "2\xe2\x82\xac"
-     "3\xe2\x88"
-     "4\xe2\x88\x93\x80"
-     "5\033[201~",
-     {P('1'), P('2'), P('3'), P('4'), P('5')}},
-    {"what looks like the end marker but is not, is text",
-     "\033[200~\033[201\033[20~\033[2017~\033\033[201~",
-     {P('['), P('2'), P('0'), P('1'), P('['), P('2'), P('0'), P('~'), P('['), P('2'), P('0'),
-      P('1'), P('7'), P('~')}},
-    {"a start marker inside is text",
-     "\033[200~\033[200~7\033[201~8",
-     {P('['), P('2'), P('0'), P('0'), P('~'), P('7'), "8"}},
-    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", P('5')}},
-    {"a line break after the end marker is typed",
-     "\033[200~1\r\033[201~\n",
-     {P('1'), kBreak, "\r"}},
-    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {P('1'), "+", P('2')}},
-};
-
-TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
-  for (const ExpectedCase& c : kPasteCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
-  }
-}
-
-const TimedCase kUnendedPasteCases[] = {
-    {"a paste whose end never comes is over after a second",
-     {{0, "\033[200~12"}, {1000, "q"}},
-     1000,
-     {P('1'), P('2'), "q"}},
-    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1998, {P('1'), P('q')}},
-    {"every byte gives it another second",
-     {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
-     2800,
-     {P('1'), P('2'), P('3'), "h"}},
-    {"a cut-off end marker goes with it",
-     {{0, "\033[200~5\033[20"}, {1000, "1~"}},
-     1000,
-     {P('5'), "1", "~"}},
-};
-
-TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
-  for (const TimedCase& c : kUnendedPasteCases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
-  }
-  // The deadline is a second after the newest byte; a longer escape delay,
-  // set for a slow link, counts for pastes too.
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.Feed("\033[200~1", kT0, keys);
-  decoder.Feed("2", kT0 + milliseconds(300), keys);
-  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(1300));
-  KeyDecoder slow(KeyDialect::kStandard, milliseconds(2500));
-  slow.Feed("\033[200~1", kT0, keys);
-  EXPECT_EQ(slow.Deadline(), kT0 + milliseconds(2500));
 }
 
 TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {
@@ -548,7 +419,7 @@ const TimedCase kUnfinishedCases[] = {
      50,
      {":", "0", "/", "0", "\a"}},
     {"unfinished X10 report given up", {{0, "\033[M "}, {50, "5"}}, 50, {"5"}},
-    {"ESC P then a slow key is Alt+P, key", {{0, "\033P"}, {50, "5"}}, 50, {X(25), "5"}},
+    {"ESC P then a slow key is Alt+P, key", {{0, "\033P"}, {50, "5"}}, 50, {Extended(25), "5"}},
 };
 
 TEST(KeyDecoderTest, UnfinishedStringIsGivenUpAfterTheDelay) {
@@ -593,13 +464,13 @@ TEST(KeyDecoderTest, EscAndAltMeetAtTheChosenDelay) {
     std::vector<Arrival> arrivals;
     Keys expected;
   } cases[] = {
-      {200, {{0, "\033"}, {199, "q"}}, {X(kAltQ)}},
+      {200, {{0, "\033"}, {199, "q"}}, {Extended(kAltQ)}},
       {200, {{0, "\033"}, {200, "q"}}, {"\033", "q"}},
-      {200, {{0, "\033"}, {150, "OP"}}, {X(kF1)}},
+      {200, {{0, "\033"}, {150, "OP"}}, {Extended(kF1)}},
       {200, {{0, "\033]11;"}, {199, "rgb:0/0/0\a"}}, {}},
       {10, {{0, "\033"}, {10, "OP"}}, {"\033", "O", "P"}},
       // With no delay only bytes read together make one key.
-      {0, {{0, "\033q\033OP"}}, {X(kAltQ), X(kF1)}},
+      {0, {{0, "\033q\033OP"}}, {Extended(kAltQ), Extended(kF1)}},
       {0, {{0, "\033"}, {0, "q"}}, {"\033", "q"}},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/face_golden.h"
 #include "tests/help_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/terminal_expectations.h"
@@ -57,8 +56,7 @@ struct Change {
 
 // The face at start with some cells rewritten.
 std::vector<std::string> FaceWith(const std::vector<Change>& changes = {}) {
-  std::vector<std::string> rows;
-  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  std::vector<std::string> rows = FaceRows();
   for (const Change& change : changes) {
     std::string& row = rows[change.row - 1];
     const std::size_t from = OffsetOfCell(row, change.column);
@@ -242,9 +240,7 @@ TEST_P(TerminalKeyTest, HasItsEffect) {
   }
   switch (key.effect) {
     case Effect::kQuits:
-      pty.Send(key.bytes);
-      ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-      EXPECT_TRUE(LeftTerminalAsFound(pty));
+      ASSERT_TRUE(QuitsCleanly(pty, key.bytes));
       break;
     case Effect::kEntry:
       pty.Send(key.bytes);
@@ -391,9 +387,7 @@ TEST_P(FaultTest, ShowsTheMessageOverTheFaceAndEndsOnAnyKeyButF1) {
   ASSERT_TRUE(pty.WaitUntilIdle()) << "not back to waiting after F1\n" << pty.Screen();
   EXPECT_TRUE(pty.WaitForRows(1, expected, milliseconds(0)));
 
-  pty.Send("x");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(QuitsCleanly(pty, "x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaultTest, ::testing::Values("xterm-256color", "linux"),
@@ -426,6 +420,18 @@ TEST_P(HelpColoursTest, EntryIsYellowAfterTheHelpAndGreenAfterH) {
 INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-256color", "xterm"),
                          [](const auto& info) { return NameOf(info.param); });
 
+// Keys read together with F1 (tmux sends a burst so, and so does a slow
+// link) are handled before the help opens, in the order they were typed;
+// the first key after F1 closes it.
+TEST(HelpOrderTest, KeysReadWithF1AreHandledBeforeTheHelpOpens) {
+  PtyHarness pty(TestOptions("tmux-256color"));
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  pty.Send("12+\x1bOP");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12+<F1>")));
+  pty.Send("x3=");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12+<F1>x3=")));
+}
+
 // --- Resizing --------------------------------------------------------------------
 
 // Keys typed while the terminal is too small still count, and growing back
@@ -433,11 +439,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-25
 TEST(ResizeKeysTest, KeysTypedWhileTooSmallShowOnceTheFaceIsBack) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(23, 64);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64)));
   pty.Send("12+");
   ASSERT_TRUE(pty.WaitUntilIdle());
-  EXPECT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25", milliseconds(0)));
+  EXPECT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64), milliseconds(0)));
   pty.Resize(25, 80);
   EXPECT_TRUE(pty.WaitForRows(1, FaceWith({{17, 41, "+" + Field("12")}, {20, 42, Field(" 12")}})));
 }

@@ -11,7 +11,7 @@ namespace talven {
 namespace {
 
 // CP437 frame texts, 26 characters each.
-constexpr std::size_t kFrameWidth = 26;
+constexpr std::size_t kFrameWidth = layout::kFaceWidth;
 constexpr std::string_view kShade =
     "\xBA  \xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1  \xBA";
 constexpr std::string_view kLabel = "\xBA  \xB1\xB1>  Calculator  <\xB1\xB1  \xBA";
@@ -59,7 +59,11 @@ void DrawFace(ConsoleSurface& console) {
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
   console.SetCursor(layout::kModeRow, layout::kModeColumn);
   UseColours(console, kLabelColours);
-  console.WriteLine(hex ? "  Hex  " : "Decimal");
+  // The wider word fills the indicator; the other stands in its middle.
+  const std::string_view word = hex ? kHexWord : kDecimalWord;
+  std::string shown(kDecimalWord.size(), ' ');
+  shown.replace((shown.size() - word.size()) / 2, word.size(), word);
+  console.WriteLine(shown);
   UseColours(console, kFigureColours);
 }
 

@@ -5,10 +5,10 @@
 
 namespace talven {
 
-void FaultHandler(ConsoleSurface& console) {
+void ShowFaultScreen(ConsoleSurface& console) {
   UseColours(console, kFaultColours);
   console.SetCursor(layout::kFaultRow, 1);
-  console.WriteLine("OverFlow...  Press Enter to quit.");
+  console.WriteLine(kFaultScreenMessage);
   console.AwaitKey();  // the key itself is discarded
   UseColours(console, kPlainColours);
   console.ClearScreen();
