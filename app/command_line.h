@@ -12,6 +12,8 @@ struct CommandLine {
   std::optional<std::string> tapePath;   // -t FILE, --tape=FILE
   bool resume = false;                   // -r, --resume
   std::optional<std::string> checkPath;  // -c FILE, --check=FILE
+  bool plain = false;                    // -p, --plain: lines in place of the face
+  bool hex = false;                      // -x, --hex: start in hexadecimal mode
   std::string error;                     // what is wrong, for kUsageError
 };
 

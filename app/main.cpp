@@ -14,10 +14,12 @@
 
 #include "app/check_command.h"
 #include "app/command_line.h"
+#include "app/plain_main.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
+#include "console/keys.h"
 #include "tape/tape_file.h"
 #include "tape/tape_replay.h"
 #include "terminal/quoting.h"
@@ -63,11 +65,11 @@ bool NoColourWanted() {
 // terminal as the user left it. With --resume, `session` receives the lines
 // to go on from, which point into `heldText`. Returns 0, or the exit status
 // after the message.
-int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std::string& heldText,
-             talven::ResumeSession& session) {
+int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talven::TapeFile& tape,
+             std::string& heldText, talven::ResumeSession& session) {
   const std::string& path = *commandLine.tapePath;
   std::string reason;
-  if (!talven::TerminalUsable(reason)) {
+  if (!talven::ModeUsable(mode, reason)) {
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
@@ -121,13 +123,22 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // A terminal that cannot show the face is told before anything is taken.
+  std::string note;
+  const talven::RunMode mode = talven::ChooseMode(commandLine, note);
+  if (!note.empty()) std::fprintf(stderr, "talven: %s\n", note.c_str());
+
   talven::TapeFile tape;
   std::string heldText;
   talven::ResumeSession session;
   if (commandLine.tapePath) {
-    if (const int status = OpenTape(commandLine, tape, heldText, session); status != 0) {
+    if (const int status = OpenTape(commandLine, mode, tape, heldText, session); status != 0) {
       return status;
     }
+  }
+  if (mode == talven::RunMode::kPipe) return talven::RunPipeMode(commandLine, tape, session.lines);
+  if (mode == talven::RunMode::kPlain) {
+    return talven::RunPlainMode(commandLine, tape, session.lines);
   }
 
   // The hidden cursor rests at the end of the entry field, where screen
@@ -144,6 +155,8 @@ int main(int argc, char* argv[]) {
   // A tape on a pipe that is not read must not hold up the end either.
   tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
+  // -x: as if H were the first key, unless the session resumed is in hexadecimal already.
+  if (commandLine.hex && !talven::ResumedInHex(session.lines)) console.PutBackKey("H");
   talven::CalcState state;
   int status = 0;
   // Every ending comes here: the quit keys and the fault screen return, a

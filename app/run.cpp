@@ -1,8 +1,7 @@
 #include "app/run.h"
 
-#include <ctime>
-
 #include "app/key_loop.h"
+#include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "keys/replay.h"
@@ -16,11 +15,7 @@ namespace talven {
 namespace {
 
 void RecordStart(TapeFile& tape, bool resumed) {
-  tzset();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  tape.Append(HeaderRecord(local, resumed));
+  tape.Append(StartRecord(resumed));
 }
 
 }  // namespace

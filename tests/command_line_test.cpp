@@ -16,11 +16,14 @@ namespace talven {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: talven [-t FILE [-r]]\n"
+    "Usage: talven [-p] [-x] [-t FILE [-r]]\n"
     "       talven -c FILE\n"
     "       talven -h | -V\n"
     "A desk calculator with a paper tape, for the colour text terminal.\n"
     "\n"
+    "  -p, --plain       lines in place of the face, for screen readers and\n"
+    "                    terminals that cannot position the cursor\n"
+    "  -x, --hex         start in hexadecimal mode\n"
     "  -t, --tape=FILE   keep the tape in FILE too, appending a line for each entry\n"
     "  -r, --resume      go on where the last session in the tape file left off\n"
     "  -c, --check=FILE  work the tape in FILE (- for standard input) out again:\n"
@@ -35,6 +38,9 @@ constexpr const char* kUsage =
     "and hexadecimal; F1 lists the keys; Q or Esc quits. Ctrl+L paints the\n"
     "screen again; Ctrl+Z suspends.\n"
     "Paste a column of figures and each line is added.\n"
+    "\n"
+    "With standard input not a terminal, each line of it is read as a paste\n"
+    "is, and the tape goes to standard output, ending with the total.\n"
     "\n"
     "See talven(1).\n";
 
@@ -59,13 +65,13 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
   const OptionCase cases[] = {
       {{"--help"}, kUsage, "", 0},
       {{"-h"}, kUsage, "", 0},
-      {{"--he"}, kUsage, "", 0},  // a long option may be shortened while it stays unique
+      {{"--hel"}, kUsage, "", 0},  // a long option may be shortened while it stays unique
       {{"--version"}, kVersion, "", 0},
       {{"-V"}, kVersion, "", 0},
       {{"--tape=" + tape, "--version"}, kVersion, "", 0},
       {{"--tape"}, "", UsageError("option '--tape' requires an argument"), 2},
       {{"-t"}, "", UsageError("option requires an argument -- 't'"), 2},
-      {{"-x"}, "", UsageError("invalid option -- 'x'"), 2},
+      {{"-z"}, "", UsageError("invalid option -- 'z'"), 2},
       {{"--bogus"}, "", UsageError("unrecognized option '--bogus'"), 2},
       {{"--help=now"}, "", UsageError("option '--help' doesn't allow an argument"), 2},
       {{"foo"}, "", UsageError("extra operand 'foo'"), 2},
@@ -86,6 +92,14 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
       {{"--check=" + tape, "-r"},
        "",
        UsageError("options '--check' and '--resume' cannot be used together"),
+       2},
+      {{"-c", tape, "-p"},
+       "",
+       UsageError("options '--check' and '--plain' cannot be used together"),
+       2},
+      {{"--hex", "-c", tape},
+       "",
+       UsageError("options '--check' and '--hex' cannot be used together"),
        2},
       {{"-c", tape, "--version"}, kVersion, "", 0},
   };

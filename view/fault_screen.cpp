@@ -7,7 +7,7 @@ namespace talven {
 void FaultHandler(ConsoleSurface& console) {
   console.SetColours(15, 4);
   console.SetCursor(layout::kFaultRow, 1);
-  console.WriteLine("OverFlow...  Press Enter to quit.");
+  console.WriteLine(kFaultScreenMessage);
   console.AwaitKey();  // the key itself is discarded
   console.SetColours(7, 0);
   console.ClearScreen();

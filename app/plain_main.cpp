@@ -1,0 +1,89 @@
+#include "app/plain_main.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "app/plain_run.h"
+#include "calc/calc_state.h"
+#include "terminal/plain_terminal.h"
+#include "terminal/quoting.h"
+#include "terminal/terminal_backend.h"
+
+namespace talven {
+namespace {
+
+std::string NotSaved(const TapeFile& tape) {
+  return "talven: tape file " + Quoted(tape.path()) + ": " + std::strerror(tape.failure()) +
+         "; the tape after line " + std::to_string(tape.linesSaved()) + " was not saved\n";
+}
+
+}  // namespace
+
+RunMode ChooseMode(const CommandLine& commandLine, std::string& note) {
+  if (isatty(STDIN_FILENO) == 0) return RunMode::kPipe;
+  if (commandLine.plain) return RunMode::kPlain;
+  return CannotPositionCursor(note) ? RunMode::kPlain : RunMode::kFace;
+}
+
+bool ModeUsable(RunMode mode, std::string& reason) {
+  switch (mode) {
+    case RunMode::kFace:
+      return TerminalUsable(reason);
+    case RunMode::kPlain:
+      // A file for what was typed goes with a terminal to show it on.
+      if (isatty(STDOUT_FILENO) != 0) return true;
+      reason = "standard output is not a terminal";
+      return false;
+    case RunMode::kPipe:
+      return true;
+  }
+  return true;
+}
+
+bool ResumedInHex(const std::vector<TapeLine>& resumed) {
+  bool hex = false;
+  for (const TapeLine& line : resumed) {
+    if (line.kind == TapeLine::Kind::kMode) hex = line.hexMode;
+  }
+  return hex;
+}
+
+int RunPlainMode(const CommandLine& commandLine, TapeFile& tape,
+                 const std::vector<TapeLine>& resumed) {
+  std::string error;
+  const auto terminal = OpenPlainTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "talven: %s\n", error.c_str());
+    return 1;
+  }
+  tape.SetRoomWait([&terminal](int fd) { return terminal->WaitToWrite(fd); });
+  CalcState state;
+  int status = 0;
+  std::optional<EndRequest> end;
+  try {
+    status =
+        RunPlain(state, *terminal, &tape, resumed.empty() ? nullptr : &resumed, commandLine.hex);
+  } catch (const EndRequest& request) {
+    terminal->Restore();
+    end = request;
+  }
+  if (tape.failure() != 0) terminal->Tell(NotSaved(tape));
+  if (end && end->signal != 0) DieBy(end->signal);
+  if (end) return 128 + SIGHUP;
+  return status;
+}
+
+int RunPipeMode(const CommandLine& commandLine, TapeFile& tape,
+                const std::vector<TapeLine>& resumed) {
+  CalcState state;
+  const int status = RunPipe(state, STDIN_FILENO, STDOUT_FILENO, &tape,
+                             resumed.empty() ? nullptr : &resumed, commandLine.hex);
+  if (tape.failure() != 0) std::fputs(NotSaved(tape).c_str(), stderr);
+  return status;
+}
+
+}  // namespace talven

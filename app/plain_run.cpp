@@ -1,0 +1,79 @@
+#include "app/plain_run.h"
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "app/session_start.h"
+#include "calc/fault.h"
+#include "console/keys.h"
+#include "keys/plain_keys.h"
+#include "tape/tape_record.h"
+#include "tape/tape_replay.h"
+#include "terminal/quoting.h"
+
+namespace talven {
+namespace {
+
+// The next key, sleeping while none waits; `beforeWait` runs before each sleep.
+std::string NextKey(LineBackend& backend, std::deque<std::string>& waiting,
+                    const std::function<void()>& beforeWait) {
+  while (waiting.empty()) {
+    backend.ReadKeys(waiting);
+    if (!waiting.empty()) break;
+    beforeWait();
+    backend.WaitForInput();
+  }
+  std::string key = std::move(waiting.front());
+  waiting.pop_front();
+  return key;
+}
+
+}  // namespace
+
+void ResumeByRules(CalcState& state, const std::vector<TapeLine>& lines) {
+  // Worked out once already (FindResumeSession): none of them faults.
+  for (const TapeLine& line : lines) ApplyTapeLine(state, line);
+}
+
+int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape,
+             const std::vector<TapeLine>* resume, bool hex) {
+  state = CalcState{};
+  PlainKeys keys(state, backend, [tape](std::string_view records) {
+    if (Recording(tape)) tape->Append(records);
+  });
+  bool failureTold = false;
+  // What is shown next must be on the disk first; a tape that stops saving
+  // says so at once, not only at the end.
+  const std::function<void()> beforeWait = [&] {
+    if (tape == nullptr) return;
+    tape->Sync();
+    if (failureTold || tape->failure() == 0) return;
+    failureTold = true;
+    keys.Say("Tape file " + Quoted(tape->path()) + ": " + std::strerror(tape->failure()) +
+             "; the tape after line " + std::to_string(tape->linesSaved()) + " was not saved");
+  };
+  std::deque<std::string> waiting;
+  try {
+    if (Recording(tape)) tape->Append(StartRecord(resume != nullptr));
+    if (resume != nullptr) ResumeByRules(state, *resume);
+    keys.Start(resume != nullptr);
+    if (hex && !state.hexMode) keys.Key("H");
+    while (!state.quitRequested) keys.Key(NextKey(backend, waiting, beforeWait));
+  } catch (const Fault&) {
+    // Written before the message waits, so that a hang-up there loses nothing.
+    if (Recording(tape)) tape->Append(FaultRecord());
+    keys.ShowFault();
+    // Keys typed ahead of the fault must not end it unseen; F1 does nothing here.
+    waiting.clear();
+    backend.DiscardInput();
+    while (IsF1Key(NextKey(backend, waiting, beforeWait))) {
+    }
+  }
+  if (tape != nullptr) tape->Sync();
+  backend.Restore();
+  return tape != nullptr && tape->failure() != 0 ? 1 : 0;
+}
+
+}  // namespace talven
