@@ -88,6 +88,7 @@ case "$what" in
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench
     ./build-bench/bench/terminal_bench
+    ./build-bench/bench/plain_bench
     ;;
   package)
     # A Release build without the tests; the build's and cpack's progress go

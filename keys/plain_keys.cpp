@@ -94,7 +94,9 @@ void PlainKeys::Operator(char key) {
   const OperatorStep step = ApplyOperator(state_, key);
   // The face shows every new total on its result line, and a total shown in
   // hexadecimal must fit 32 bits: the same fault, before anything is printed.
-  const std::string total = TotalLine(state_.accumulator, state_.hexMode);
+  // A decimal total always has its form, needed only when it is said.
+  const std::string total =
+      step.total || state_.hexMode ? TotalLine(state_.accumulator, state_.hexMode) : std::string();
   // Written before the line is shown, as the face's tape is.
   Record(OperatorRecords(step, state_));
   // The tape's line is longer than the figure it is made of and so covers it
