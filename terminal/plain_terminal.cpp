@@ -47,10 +47,13 @@ class LineTerminal final : public PlainTerminal {
 
   void WaitForInput() override {
     if (restored_) return;
+    Retype();
     Send();
     for (;;) {
       HandleEvents();
       if (reader_.HasKeys()) return;
+      Retype();
+      Send();
       if (session_->SignalsPending()) continue;
       reader_.Wait();
     }
@@ -74,6 +77,12 @@ class LineTerminal final : public PlainTerminal {
   void Tell(std::string_view message) override { session_->Tell(message); }
 
  private:
+  // Once the keys read before the request have had their say: the caller
+  // waits only when it has dealt with every key.
+  void Retype() {
+    if (std::exchange(retype_, false)) pending_.append("\r\n").append(line_);
+  }
+
   void Send() {
     if (pending_.empty()) return;
     session_->Write(std::exchange(pending_, {}));
@@ -95,7 +104,8 @@ class LineTerminal final : public PlainTerminal {
   }
 
   // Nothing on the terminal is ever redrawn in place: after a stop or
-  // Ctrl+L the line being typed is typed again on a line of its own.
+  // Ctrl+L the line being typed is typed again on a line of its own, once
+  // the keys that came before the request are dealt with.
   void HandleEvents() {
     CheckEnd();
     const SignalEvents events = session_->TakeSignals();
@@ -115,9 +125,7 @@ class LineTerminal final : public PlainTerminal {
       pending_ = session_->Suspend(true);
       again = true;
     }
-    if (!again) return;
-    pending_.append("\r\n").append(line_);
-    Send();
+    if (again) retype_ = true;
   }
 
   void CheckEnd() const {
@@ -131,6 +139,7 @@ class LineTerminal final : public PlainTerminal {
   int columns_;
   std::string pending_;  // written, not yet sent
   std::string line_;     // the current line as shown
+  bool retype_ = false;  // the line to be typed again before the next wait
   bool restored_ = false;
 };
 

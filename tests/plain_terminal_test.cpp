@@ -1,5 +1,8 @@
 // The plain mode end to end: the real binary in a pseudo-terminal, its lines
 // read back as the terminal shows them, after keys of every kind.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Hff+1=H",
                  {"Hex", Tape('+', "ff"), Tape('+', "1"), "Total 100", "Decimal"}},
         KeysCase{"ModeBelowTheFigureBeingTyped", "12H", {"12", "Hex", "12"}},
+        KeysCase{"CtrlLTypesTheFigureAgainBelow", "12\x0c", {"12", "12"}},
         KeysCase{"CtrlCArrowsAndLettersDoNothing", "1\x03\x1b[Ax2+", {Tape('+', "12")}},
         KeysCase{
             "F1PrintsTheHelp",
@@ -175,6 +179,47 @@ TEST(PlainModeTest, TapeFileGetsWhatTheFaceWouldWrite) {
   // Resumed, the session goes on from its total.
   PtyHarness pty(Plain({"-p", "--tape", path, "--resume"}));
   EXPECT_TRUE(Shows(pty, {"Decimal", "Total 756.25"}));
+}
+
+// Whatever the shell wrote while the program was stopped stays; the figure
+// being typed is typed again below it.
+TEST(PlainModeTest, SuspendedAndResumedTypesTheFigureAgain) {
+  PtyOptions options = Plain();
+  options.asShellJob = true;
+  PtyHarness pty(options);
+  ASSERT_TRUE(Shows(pty, {"Decimal"}));
+  pty.Send("12\x1a");
+  ASSERT_TRUE(pty.WaitFor([&] {
+    const std::vector<std::string> lines = Lines(pty);
+    return lines.size() >= 3 && lines.back() == "12" &&
+           pty.Output().find(kStoppedNotice) != std::string::npos;
+  })) << pty.Screen();
+  pty.Send("+q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_EQ(Lines(pty).back(), Tape('+', "12"));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+// A tape that stops saving says so at once, and again once the terminal is back.
+TEST(PlainModeTest, TapeThatStopsSavingIsToldAtOnce) {
+  PtyHarness pty(Plain({"-p", "--tape=/dev/full"}));
+  const std::string told =
+      "Tape file '/dev/full': No space left on device; the tape after line 0 was not saved";
+  ASSERT_TRUE(Shows(pty, {"Decimal", told.substr(0, 80), told.substr(80)}));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_TRUE(pty.Output().ends_with("talven: t" + told.substr(1) + "\r\n")) << pty.Output();
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+TEST(PlainModeTest, TerminatingSignalGivesTheTerminalBackAndKills) {
+  PtyHarness pty(Plain());
+  ASSERT_TRUE(Shows(pty, {"Decimal"}));
+  pty.Kill(SIGTERM);
+  const auto status = pty.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
 }
 
 }  // namespace
