@@ -7,7 +7,7 @@
 
 #include "tape/tape_reader.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 

@@ -22,8 +22,8 @@
 #include "console/keys.h"
 #include "tape/tape_file.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
+#include "text/quoting.h"
 #include "view/layout.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "calc/line_keys.h"
 #include "keys/plain_keys.h"
 #include "tape/tape_record.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/plain_run.h"
 #include "calc/calc_state.h"
 #include "terminal/plain_terminal.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 #include "terminal/terminal_backend.h"
 
 namespace talven {

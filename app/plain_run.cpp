@@ -11,7 +11,7 @@
 #include "keys/plain_keys.h"
 #include "tape/tape_record.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

@@ -8,7 +8,7 @@
 #include "terminal/capabilities.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 #include "terminal/session.h"
 #include "terminal/terminal_backend.h"
 

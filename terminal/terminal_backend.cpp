@@ -15,9 +15,9 @@
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
-#include "terminal/quoting.h"
 #include "terminal/screen_looks.h"
 #include "terminal/session.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

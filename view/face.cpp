@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "view/colours.h"
 #include "view/layout.h"
 
 namespace talven {
@@ -39,9 +40,9 @@ void DrawFace(ConsoleSurface& console) {
       kTitle, kShade, kLabel, kShade, kDivider, kBody, kBody, kBody,    kBody, kBody,
       kBody,  kBody,  kBody,  kBody,  kBody,    kBody, kBody, kDivider, kBody,
   };
-  console.SetColours(7, 0);
+  UseColours(console, kPlainColours);
   console.ClearScreen();
-  console.SetColours(14, 1);
+  UseColours(console, kFaceColours);
   int row = layout::kFaceRow;
   for (std::string_view line : frame) {
     console.SetCursor(row++, layout::kFaceColumn);
@@ -50,16 +51,16 @@ void DrawFace(ConsoleSurface& console) {
   console.SetCursor(row, layout::kFaceColumn);
   console.WriteText(kBottom);
   console.SetCursor(layout::kLegendRow, layout::kLegendColumn);
-  console.SetColours(12, 0);
+  UseColours(console, kLabelColours);
   console.WriteLine(kLegend);
   ShowModeIndicator(console, false);
 }
 
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
   console.SetCursor(layout::kModeRow, layout::kModeColumn);
-  console.SetColours(12, 0);
+  UseColours(console, kLabelColours);
   console.WriteLine(hex ? "  Hex  " : "Decimal");
-  console.SetColours(10, 1);
+  UseColours(console, kFigureColours);
 }
 
 }  // namespace talven

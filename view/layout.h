@@ -1,6 +1,8 @@
 // Where everything stands on the 80x25 screen (rows and columns 1-based).
 #pragma once
 
+#include "calc/calc_state.h"
+
 namespace talven::layout {
 
 // The face: rows 2-21, columns 40-65; the mode indicator above it, the key legend below.
@@ -14,7 +16,7 @@ inline constexpr int kLegendColumn = 46;
 // The paper tape's window, rows 7-17, and the entry line below it: the applied
 // operator in column 41, the entry in the display field after it.
 inline constexpr int kFirstTapeRow = 7;
-inline constexpr int kTapeRows = 11;
+inline constexpr int kTapeRows = kTapeLength;
 inline constexpr int kEntryRow = 18;
 inline constexpr int kMarkColumn = 41;
 inline constexpr int kResultRow = 20;
