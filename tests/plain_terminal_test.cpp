@@ -146,6 +146,22 @@ TEST(PlainModeTest, HexOptionIsHPressedFirst) {
   EXPECT_TRUE(Shows(pty, {"Decimal", "Hex", Tape('+', "ff"), "Total FF"}));
 }
 
+// With the face too, -x is H pressed first; a session resumed in hexadecimal
+// mode stays in it.
+TEST(HexOptionTest, FaceStartsInHexadecimalAndAResumedHexSessionStaysSo) {
+  testing::ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  {
+    PtyHarness pty(Plain({"-x", "--tape", path}));
+    ASSERT_TRUE(pty.WaitForText(1, 48, "  Hex  "));
+    pty.Send("ff=q");
+    ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
+  }
+  PtyHarness pty(Plain({"-x", "--tape", path, "--resume"}));
+  EXPECT_TRUE(pty.WaitForText(20, 62, "FF"));
+  EXPECT_TRUE(pty.WaitForText(1, 48, "  Hex  "));
+}
+
 // A terminal that cannot position the cursor gets plain mode and one line
 // that says why; nothing but text, CR, LF and BS is sent to it.
 TEST(PlainModeTest, DumbTerminalGetsPlainModeAndOnlyText) {
