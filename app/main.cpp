@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/plain_main.h"
 #include "app/run.h"
+#include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
@@ -100,7 +101,6 @@ int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talve
 
 int main(int argc, char* argv[]) {
   using talven::CommandLine;
-  using talven::Quoted;
   // Messages quote what they were given by the characters the locale prints.
   std::setlocale(LC_CTYPE, "");
   const CommandLine commandLine = talven::ParseCommandLine(argc, argv);
@@ -172,9 +172,7 @@ int main(int argc, char* argv[]) {
   }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " +
-                  std::strerror(tape.failure()) + "; the tape after line " +
-                  std::to_string(tape.linesSaved()) + " was not saved\n");
+    backend->Tell("talven: " + talven::TapeNotSaved(tape) + "\n");
   }
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;

@@ -8,21 +8,12 @@
 #include <optional>
 
 #include "app/plain_run.h"
+#include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "terminal/plain_terminal.h"
-#include "text/quoting.h"
 #include "terminal/terminal_backend.h"
 
 namespace talven {
-namespace {
-
-std::string NotSaved(const TapeFile& tape) {
-  return "talven: tape file " + Quoted(tape.path()) + ": " + std::strerror(tape.failure()) +
-         "; the tape after line " + std::to_string(tape.linesSaved()) + " was not saved\n";
-}
-
-}  // namespace
-
 RunMode ChooseMode(const CommandLine& commandLine, std::string& note) {
   if (isatty(STDIN_FILENO) == 0) return RunMode::kPipe;
   if (commandLine.plain) return RunMode::kPlain;
@@ -71,7 +62,7 @@ int RunPlainMode(const CommandLine& commandLine, TapeFile& tape,
     terminal->Restore();
     end = request;
   }
-  if (tape.failure() != 0) terminal->Tell(NotSaved(tape));
+  if (tape.failure() != 0) terminal->Tell("talven: " + TapeNotSaved(tape) + "\n");
   if (end && end->signal != 0) DieBy(end->signal);
   if (end) return 128 + SIGHUP;
   return status;
@@ -82,7 +73,7 @@ int RunPipeMode(const CommandLine& commandLine, TapeFile& tape,
   CalcState state;
   const int status = RunPipe(state, STDIN_FILENO, STDOUT_FILENO, &tape,
                              resumed.empty() ? nullptr : &resumed, commandLine.hex);
-  if (tape.failure() != 0) std::fputs(NotSaved(tape).c_str(), stderr);
+  if (tape.failure() != 0) std::fprintf(stderr, "talven: %s\n", TapeNotSaved(tape).c_str());
   return status;
 }
 

@@ -1,6 +1,5 @@
 #include "app/plain_run.h"
 
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,7 +10,6 @@
 #include "keys/plain_keys.h"
 #include "tape/tape_record.h"
 #include "tape/tape_replay.h"
-#include "text/quoting.h"
 
 namespace talven {
 namespace {
@@ -51,8 +49,7 @@ int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape,
     tape->Sync();
     if (failureTold || tape->failure() == 0) return;
     failureTold = true;
-    keys.Say("Tape file " + Quoted(tape->path()) + ": " + std::strerror(tape->failure()) +
-             "; the tape after line " + std::to_string(tape->linesSaved()) + " was not saved");
+    keys.Say("talven: " + TapeNotSaved(*tape));
   };
   std::deque<std::string> waiting;
   try {

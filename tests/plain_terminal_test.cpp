@@ -220,11 +220,12 @@ TEST(PlainModeTest, SuspendedAndResumedTypesTheFigureAgain) {
 TEST(PlainModeTest, TapeThatStopsSavingIsToldAtOnce) {
   PtyHarness pty(Plain({"-p", "--tape=/dev/full"}));
   const std::string told =
-      "Tape file '/dev/full': No space left on device; the tape after line 0 was not saved";
+      "talven: tape file '/dev/full': No space left on device; the tape after line 0 was not "
+      "saved";
   ASSERT_TRUE(Shows(pty, {"Decimal", told.substr(0, 80), told.substr(80)}));
   pty.Send("q");
   EXPECT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_TRUE(pty.Output().ends_with("talven: t" + told.substr(1) + "\r\n")) << pty.Output();
+  EXPECT_TRUE(pty.Output().ends_with(told + "\r\n")) << pty.Output();
   EXPECT_TRUE(LeftTerminalAsFound(pty));
 }
 
