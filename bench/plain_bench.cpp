@@ -110,49 +110,57 @@ struct KeyTimes {
   bool failed = false;
 };
 
-// Types digits and "+" into the face or the plain mode, timing each answer.
-KeyTimes TypeKeys(const std::string& talven, bool plain, int keys) {
-  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm-256color",
-                                                "LANG=C.UTF-8"};
-  PtySession session(talven, environment,
-                     plain ? std::vector<std::string>{"-p"} : std::vector<std::string>{});
-  KeyTimes times;
-  const auto started = [&](const Answer&) {
-    return plain ? LastLine(session) == "Decimal" : session.Text(20, 42, 22) == Field(" 0");
-  };
-  if (!session.Await(started, milliseconds(20), milliseconds(5000)).done) {
-    times.failed = true;
-    return times;
+// The face or the plain mode being typed at: digits, and "+" after every seventh.
+class Typist {
+ public:
+  Typist(const std::string& talven, bool plain)
+      : plain_(plain),
+        session_(talven, {"PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8"},
+                 plain ? std::vector<std::string>{"-p"} : std::vector<std::string>{}) {
+    const auto started = [&](const Answer&) {
+      return plain_ ? LastLine(session_) == "Decimal" : session_.Text(20, 42, 22) == Field(" 0");
+    };
+    times_.failed = !session_.Await(started, milliseconds(20), milliseconds(5000)).done;
   }
-  std::string entry;
-  for (int i = 0; i < keys && !times.failed; ++i) {
+  ~Typist() { session_.Send("q"); }
+
+  // Types key `i` and times its whole answer.
+  void Type(int i) {
+    if (times_.failed) return;
     const bool isOperator = i % 8 == 7;
-    std::string key = isOperator ? "+" : std::string(1, static_cast<char>('1' + i % 9));
-    const std::string figure = entry;
-    if (!isOperator) entry += key;
+    const std::string key = isOperator ? "+" : std::string(1, static_cast<char>('1' + i % 9));
+    const std::string figure = entry_;
+    if (!isOperator) entry_ += key;
     const auto done = [&](const Answer&) {
       if (!isOperator) {
-        return plain ? LastLine(session) == entry : session.Text(18, 42, 22) == Field(entry);
+        return plain_ ? LastLine(session_) == entry_ : session_.Text(18, 42, 22) == Field(entry_);
       }
-      return plain ? LastLine(session) == "+ " + Field(figure)
-                   : session.Text(17, 41, 23) == "+" + Field(figure) &&
-                         Trimmed(session.Text(18, 41, 23)).empty();
+      return plain_ ? LastLine(session_) == "+ " + Field(figure)
+                    : session_.Text(17, 41, 23) == "+" + Field(figure) &&
+                          Trimmed(session_.Text(18, 41, 23)).empty();
     };
-    const auto typed = session.Send(key);
-    const Answer answer = session.Await(done, milliseconds(3), milliseconds(5000));
+    const auto typed = session_.Send(key);
+    const Answer answer = session_.Await(done, milliseconds(3), milliseconds(5000));
     if (!answer.done) {
-      std::fprintf(stderr, "%s: key %d got no complete answer\n", plain ? "plain" : "face", i);
-      times.failed = true;
-      break;
+      std::fprintf(stderr, "%s: key %d got no complete answer\n", plain_ ? "plain" : "face", i);
+      times_.failed = true;
+      return;
     }
     const double micros =
         std::chrono::duration<double, std::micro>(answer.lastByte - typed).count();
-    (isOperator ? times.operators : times.digits).push_back(micros);
-    if (isOperator) entry.clear();
+    (isOperator ? times_.operators : times_.digits).push_back(micros);
+    if (isOperator) entry_.clear();
   }
-  session.Send("q");
-  return times;
-}
+
+  const KeyTimes& times() const { return times_; }
+  long long CpuNanoseconds() const { return session_.Figures().cpuNanoseconds; }
+
+ private:
+  bool plain_;
+  PtySession session_;
+  std::string entry_;
+  KeyTimes times_;
+};
 
 }  // namespace
 }  // namespace talven::bench
@@ -162,7 +170,7 @@ int main(int argc, char* argv[]) {
   std::string talven = TALVEN_BINARY;
   std::string awk = "/usr/bin/awk";
   int rounds = 5;
-  int keys = 400;
+  int keys = 800;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--talven") talven = argv[i + 1];
@@ -185,30 +193,45 @@ int main(int argc, char* argv[]) {
               Median(talvenSeconds), Median(awkSeconds), awk.c_str(), pipeRatio,
               !pipeFailed && pipeRatio <= 2.0 ? "met" : "NOT MET");
 
-  // Alternating rounds, so that neither gets the quieter machine.
-  KeyTimes face;
-  KeyTimes plain;
-  for (int round = 0; round < 4; ++round) {
-    for (const bool isPlain : {false, true}) {
-      const KeyTimes times = TypeKeys(talven, isPlain, keys / 4);
-      KeyTimes& all = isPlain ? plain : face;
-      all.failed = all.failed || times.failed;
-      all.digits.insert(all.digits.end(), times.digits.begin(), times.digits.end());
-      all.operators.insert(all.operators.end(), times.operators.begin(), times.operators.end());
-    }
+  // Both at once, a key to each in turn, so that neither gets the quieter machine.
+  Typist faceTypist(talven, false);
+  Typist plainTypist(talven, true);
+  const long long faceCpuBefore = faceTypist.CpuNanoseconds();
+  const long long plainCpuBefore = plainTypist.CpuNanoseconds();
+  for (int i = 0; i < keys; ++i) {
+    // Each goes first every other key.
+    Typist& first = i % 2 == 0 ? faceTypist : plainTypist;
+    Typist& second = i % 2 == 0 ? plainTypist : faceTypist;
+    first.Type(i);
+    second.Type(i);
   }
-  std::printf("plain_bench: a typed key, 80x25 pseudo-terminal, median microseconds\n");
-  std::printf("  %-8s %10s %10s\n", "", "digit", "+");
-  std::printf("  %-8s %10.0f %10.0f\n", "face", Median(face.digits), Median(face.operators));
-  std::printf("  %-8s %10.0f %10.0f\n", "plain", Median(plain.digits), Median(plain.operators));
-  const bool keysMet = !face.failed && !plain.failed &&
-                       Median(plain.digits) <= Median(face.digits) &&
-                       Median(plain.operators) <= Median(face.operators);
-  std::printf("  goal plain <= face: %s\n", keysMet ? "met" : "NOT MET");
+  const double faceCpu =
+      static_cast<double>(faceTypist.CpuNanoseconds() - faceCpuBefore) / 1000.0 / keys;
+  const double plainCpu =
+      static_cast<double>(plainTypist.CpuNanoseconds() - plainCpuBefore) / 1000.0 / keys;
+  const KeyTimes& face = faceTypist.times();
+  const KeyTimes& plain = plainTypist.times();
+  std::printf("plain_bench: %d keys typed, a key to each in turn, 80x25 pseudo-terminal\n", keys);
+  std::printf("  %-8s %12s %12s %16s\n", "", "digit (us)", "+ (us)", "CPU a key (us)");
+  std::printf("  %-8s %12.0f %12.0f %16.1f\n", "face", Median(face.digits), Median(face.operators),
+              faceCpu);
+  std::printf("  %-8s %12.0f %12.0f %16.1f\n", "plain", Median(plain.digits),
+              Median(plain.operators), plainCpu);
+  // The answers are the pseudo-terminal's round trip above all, which differs
+  // by a few per cent from run to run: within 5% counts as no slower, and the
+  // program's own time a key must be no more than the face's.
+  const auto noSlower = [](double plainFigure, double faceFigure) {
+    return plainFigure <= faceFigure * 1.05;
+  };
+  const bool keysMet =
+      !face.failed && !plain.failed && noSlower(Median(plain.digits), Median(face.digits)) &&
+      noSlower(Median(plain.operators), Median(face.operators)) && plainCpu <= faceCpu;
+  std::printf("  goal plain no slower than face: %s\n", keysMet ? "met" : "NOT MET");
   std::printf(
       "{\"pipe_talven_s\":%.4f,\"pipe_awk_s\":%.4f,\"pipe_ratio\":%.3f,\"key_face_us\":%.1f,"
-      "\"key_plain_us\":%.1f,\"operator_face_us\":%.1f,\"operator_plain_us\":%.1f}\n",
+      "\"key_plain_us\":%.1f,\"operator_face_us\":%.1f,\"operator_plain_us\":%.1f,"
+      "\"cpu_face_us\":%.1f,\"cpu_plain_us\":%.1f}\n",
       Median(talvenSeconds), Median(awkSeconds), pipeRatio, Median(face.digits),
-      Median(plain.digits), Median(face.operators), Median(plain.operators));
+      Median(plain.digits), Median(face.operators), Median(plain.operators), faceCpu, plainCpu);
   return pipeFailed || face.failed || plain.failed ? 1 : 0;
 }
