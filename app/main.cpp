@@ -145,7 +145,9 @@ int main(int argc, char* argv[]) {
   // readers should find the number being typed.
   const talven::TerminalOptions terminalOptions{.noColour = NoColourWanted(),
                                                 .restRow = talven::layout::kEntryRow,
-                                                .restColumn = talven::layout::kFieldLastColumn};
+                                                .restColumn = talven::layout::kFieldLastColumn,
+                                                .neededRows = talven::layout::kDrawnRows,
+                                                .neededColumns = talven::layout::kDrawnColumns};
   std::string error;
   const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
   if (!backend) {

@@ -54,6 +54,8 @@ class ConsoleSurface {
   std::string AwaitKey();
   // Puts `key` back in front of the keys waiting, for the next poll.
   void PutBackKey(std::string key);
+  // Whether the screen can be seen now (the window may be too small for it).
+  bool ScreenVisible() const { return backend_.ScreenVisible(); }
 
   // Traps: key number 1 is F1.
   void SetKeyHandler(int keyNumber, TrapHandler handler);

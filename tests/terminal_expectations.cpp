@@ -1,5 +1,6 @@
 #include "tests/terminal_expectations.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/cp437.h"
@@ -31,8 +32,9 @@ namespace talven {
 }
 
 std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
-  const int top = (pty.rows() - kRows) / 2;
-  const int left = (pty.columns() - kColumns) / 2;
+  // A smaller terminal shows the model's top left.
+  const int top = std::max(0, (pty.rows() - kRows) / 2);
+  const int left = std::max(0, (pty.columns() - kColumns) / 2);
   for (int row = 1; row <= pty.rows(); ++row) {
     for (int column = 1; column <= pty.columns(); ++column) {
       const int modelRow = row - top;
@@ -61,6 +63,22 @@ std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
 
 bool ShowsModel(const PtyHarness& pty, const ScreenModel& model) {
   return FirstDifference(pty, model).empty();
+}
+
+std::vector<std::string> SizeNoticeRows(int rows, int columns) {
+  const std::string lines[] = {
+      "TALVEN needs a terminal of 65x23,",
+      "this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "Press Q to quit.",
+  };
+  std::vector<std::string> screen(static_cast<std::size_t>(rows),
+                                  std::string(static_cast<std::size_t>(columns), ' '));
+  const std::size_t first = static_cast<std::size_t>(rows - 3) / 2;
+  for (std::size_t line = 0; line < 3; ++line) {
+    const std::string& text = lines[line];
+    screen[first + line].replace((screen[0].size() - text.size()) / 2, text.size(), text);
+  }
+  return screen;
 }
 
 std::string AsLineDrawing(std::string_view text) {

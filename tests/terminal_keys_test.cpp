@@ -433,11 +433,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-25
 TEST(ResizeKeysTest, KeysTypedWhileTooSmallShowOnceTheFaceIsBack) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(23, 64);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64)));
   pty.Send("12+");
   ASSERT_TRUE(pty.WaitUntilIdle());
-  EXPECT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25", milliseconds(0)));
+  EXPECT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64), milliseconds(0)));
   pty.Resize(25, 80);
   EXPECT_TRUE(pty.WaitForRows(1, FaceWith({{17, 41, "+" + Field("12")}, {20, 42, Field(" 12")}})));
 }

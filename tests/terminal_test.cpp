@@ -328,10 +328,10 @@ TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
 TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(22, 80);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, 80)));
   pty.Resize(25, 60);
-  ASSERT_TRUE(pty.WaitForText(13, 15, "TALVEN needs a terminal of 80x25"));
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(25, 60)));
   pty.Resize(25, 80);
   ASSERT_TRUE(ShowsFace(pty));
   pty.Send("q");

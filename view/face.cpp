@@ -11,7 +11,7 @@ namespace talven {
 namespace {
 
 // CP437 frame texts, 26 characters each.
-constexpr std::size_t kFrameWidth = 26;
+constexpr std::size_t kFrameWidth = layout::kFaceWidth;
 constexpr std::string_view kShade =
     "\xBA  \xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1  \xBA";
 constexpr std::string_view kLabel = "\xBA  \xB1\xB1>  Calculator  <\xB1\xB1  \xBA";

@@ -23,9 +23,10 @@ void HelpOverlay(ConsoleSurface& console) {
   UseColours(console, kPlainColours);
   for (std::string_view line : kHelpLines) console.WriteLine(line);
   // The key that closes the help is discarded, unless it is the start of a
-  // paste: that closes the help as a key does and is then taken whole.
+  // paste: that closes the help as a key does and is then taken whole. So is
+  // a key typed while the screen could not be seen, meant for the calculator.
   std::string key = console.AwaitKey();
-  if (IsPastedKey(key)) console.PutBackKey(std::move(key));
+  if (IsPastedKey(key) || !console.ScreenVisible()) console.PutBackKey(std::move(key));
   console.SetCursor(1, 1);
   for (int i = 0; i < layout::kHelpRows; ++i) console.WriteLine(kBlank);
   // Not the colours found on entry: what the calculator writes next comes out yellow on blue.
