@@ -37,21 +37,6 @@ using Keys = std::vector<std::string>;
   return ::testing::AssertionSuccess();
 }
 
-// Every cell and colour; the two screens side by side where they differ.
-::testing::AssertionResult SameScreen(const ScreenModel& got, const ScreenModel& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  std::string rows;
-  for (int row = 1; row <= kRows; ++row) {
-    const Cell* a = &got[CellIndex(row, 1)];
-    const Cell* b = &expected[CellIndex(row, 1)];
-    if (std::equal(a, a + kColumns, b)) continue;
-    rows += std::to_string(row) + " got      " + Edged(ModelText(got, row, 1, kColumns)) + "\n";
-    rows +=
-        std::to_string(row) + " expected " + Edged(ModelText(expected, row, 1, kColumns)) + "\n";
-  }
-  return ::testing::AssertionFailure() << "rows that differ (text or colours):\n" << rows;
-}
-
 enum class End { kQuit, kKilled, kFault };
 
 const char* Name(End end) {

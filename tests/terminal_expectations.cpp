@@ -1,10 +1,10 @@
 #include "tests/terminal_expectations.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "console/cp437.h"
+#include "tests/face_golden.h"
 #include "tests/screen_harness.h"
+#include "view/layout.h"
 
 namespace talven {
 
@@ -31,38 +31,30 @@ namespace talven {
   return ::testing::AssertionSuccess();
 }
 
-std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
-  // A smaller terminal shows the model's top left.
-  const int top = std::max(0, (pty.rows() - kRows) / 2);
-  const int left = std::max(0, (pty.columns() - kColumns) / 2);
-  for (int row = 1; row <= pty.rows(); ++row) {
-    for (int column = 1; column <= pty.columns(); ++column) {
-      const int modelRow = row - top;
-      const int modelColumn = column - left;
-      const bool inModel =
-          modelRow >= 1 && modelRow <= kRows && modelColumn >= 1 && modelColumn <= kColumns;
-      // Around the model: blanks on the model's black.
-      const Cell cell = inModel ? model[CellIndex(modelRow, modelColumn)] : Cell{};
-      const std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
-      const CellColours shown = pty.Colours(row, column);
-      const bool sameText = pty.Text(row, column, 1) == text;
-      const bool sameColours = inModel ? shown.PcForeground() == cell.foreground &&
-                                             shown.PcBackground() == cell.background
-                                       : shown.PcBackground() == 0 && !shown.reverse;
-      if (!sameText || !sameColours) {
-        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
-               pty.Text(row, column, 1) + "| " + std::to_string(shown.PcForeground()) + "/" +
-               std::to_string(shown.PcBackground()) + ", expected |" + text + "| " +
-               std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
-               "\nscreen:\n" + pty.Screen();
-      }
-    }
-  }
-  return {};
+::testing::AssertionResult EndsCleanly(PtyHarness& pty, int expectedStatus) {
+  if (auto ended = EndsWith(pty, expectedStatus); !ended) return ended;
+  return LeftTerminalAsFound(pty);
 }
 
-bool ShowsModel(const PtyHarness& pty, const ScreenModel& model) {
-  return FirstDifference(pty, model).empty();
+::testing::AssertionResult QuitsCleanly(PtyHarness& pty, std::string_view key) {
+  pty.Send(key);
+  return EndsCleanly(pty, ExitStatus(0));
+}
+
+std::vector<std::string> FaceRows() {
+  std::vector<std::string> rows;
+  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  return rows;
+}
+
+std::vector<std::string> HexFaceRows() {
+  std::vector<std::string> rows = FaceRows();
+  rows[layout::kModeRow - 1].replace(layout::kModeColumn - 1, 7, "  Hex  ");
+  return rows;
+}
+
+::testing::AssertionResult ShowsFace(PtyHarness& pty) {
+  return pty.WaitForRows(1, FaceRows());
 }
 
 std::vector<std::string> SizeNoticeRows(int rows, int columns) {

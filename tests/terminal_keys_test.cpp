@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/face_golden.h"
 #include "tests/help_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/terminal_expectations.h"
@@ -57,8 +56,7 @@ struct Change {
 
 // The face at start with some cells rewritten.
 std::vector<std::string> FaceWith(const std::vector<Change>& changes = {}) {
-  std::vector<std::string> rows;
-  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  std::vector<std::string> rows = FaceRows();
   for (const Change& change : changes) {
     std::string& row = rows[change.row - 1];
     const std::size_t from = OffsetOfCell(row, change.column);
@@ -242,9 +240,7 @@ TEST_P(TerminalKeyTest, HasItsEffect) {
   }
   switch (key.effect) {
     case Effect::kQuits:
-      pty.Send(key.bytes);
-      ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-      EXPECT_TRUE(LeftTerminalAsFound(pty));
+      ASSERT_TRUE(QuitsCleanly(pty, key.bytes));
       break;
     case Effect::kEntry:
       pty.Send(key.bytes);
@@ -391,9 +387,7 @@ TEST_P(FaultTest, ShowsTheMessageOverTheFaceAndEndsOnAnyKeyButF1) {
   ASSERT_TRUE(pty.WaitUntilIdle()) << "not back to waiting after F1\n" << pty.Screen();
   EXPECT_TRUE(pty.WaitForRows(1, expected, milliseconds(0)));
 
-  pty.Send("x");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(QuitsCleanly(pty, "x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaultTest, ::testing::Values("xterm-256color", "linux"),

@@ -87,8 +87,7 @@ TEST_P(RepaintTest, TerminalShowsExactlyTheModelAfterOutsideWrites) {
       break;
   }
   EXPECT_TRUE(EventuallyShows(pty, face));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,9 +223,7 @@ TEST_P(SuspendCharacterTest, TheSavedModesNameTheKey) {
   pty.Send("h");
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("h")));
   EXPECT_EQ(pty.AlternateScreenExits(), c.suspends ? 1 : 0);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,8 +279,7 @@ TEST(FaultBurstTest, MessageStaysUpAfterABurst) {
   ASSERT_TRUE(pty.WaitForText(1, 1, "OverFlow...  Press Enter to quit."));
   ASSERT_TRUE(pty.WaitUntilIdle()) << "the program ended\n" << pty.Screen();
   EXPECT_TRUE(pty.WaitForText(1, 1, "OverFlow...  Press Enter to quit."));
-  pty.Send("x");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty, "x"));
 }
 
 // --- Slow links ---------------------------------------------------------------
@@ -299,8 +295,8 @@ TEST(SlowLinkTest, EscDelayJoinsASlowSequence) {
   pty.Send("OP");
   EXPECT_TRUE(EventuallyShows(pty, ModelAfter("<F1>")));
   pty.Send("x");
-  pty.Send("\x1b");  // a lone Esc still quits, once the delay has passed
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  // A lone Esc still quits, once the delay has passed.
+  EXPECT_TRUE(QuitsCleanly(pty, "\x1b"));
 }
 
 struct UnsizedCase {
@@ -323,8 +319,7 @@ TEST_P(UnsizedTerminalTest, TakesTheSizeFromTheEnvironmentThenTerminfo) {
   } else {
     EXPECT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, 80)));
   }
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
