@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -16,15 +15,14 @@
 #include "app/command_line.h"
 #include "app/plain_main.h"
 #include "app/run.h"
-#include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "console/keys.h"
 #include "tape/tape_file.h"
+#include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
 #include "terminal/terminal_backend.h"
-#include "text/quoting.h"
 #include "view/layout.h"
 
 namespace {
@@ -63,35 +61,28 @@ bool NoColourWanted() {
 // The tape file the command line names, opened once it is sure there is a
 // terminal to run on (a start-up that fails leaves no new file behind), and
 // before the terminal is touched, so that what is wrong is told on a
-// terminal as the user left it. With --resume, `session` receives the lines
-// to go on from, which point into `heldText`. Returns 0, or the exit status
-// after the message.
+// terminal as the user left it. With --resume, `session` receives the
+// session to go on from. Returns 0, or the exit status after the message.
 int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talven::TapeFile& tape,
-             std::string& heldText, talven::ResumeSession& session) {
+             talven::ResumeSession& session) {
   const std::string& path = *commandLine.tapePath;
   std::string reason;
   if (!talven::ModeUsable(mode, reason)) {
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
-  bool opened = tape.Open(path, reason, commandLine.resume ? &heldText : nullptr);
-  if (opened && commandLine.resume) {
-    try {
-      session = talven::FindResumeSession(heldText);
-    } catch (const std::bad_alloc&) {
-      // A session too large to work out is one that cannot be read.
-      reason = std::strerror(ENOMEM);
-      opened = false;
-    }
+  if (!tape.Open(path, reason)) {
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, reason).c_str());
+    return 1;
   }
-  if (!opened) {
-    std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
-                 reason.c_str());
+  if (!commandLine.resume) return 0;
+  if (const int error = talven::ReadResumeSession(tape, session); error != 0) {
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, error).c_str());
     return 1;
   }
   if (session.problemLine != 0) {
-    std::fprintf(stderr, "talven: %s:%d: %s\n", talven::Escaped(path).c_str(), session.problemLine,
-                 session.problem.c_str());
+    std::fprintf(stderr, "%s\n",
+                 talven::TapeLineMessage(path, session.problemLine, session.problem).c_str());
     return 1;
   }
   return 0;
@@ -129,16 +120,15 @@ int main(int argc, char* argv[]) {
   if (!note.empty()) std::fprintf(stderr, "talven: %s\n", note.c_str());
 
   talven::TapeFile tape;
-  std::string heldText;
   talven::ResumeSession session;
   if (commandLine.tapePath) {
-    if (const int status = OpenTape(commandLine, mode, tape, heldText, session); status != 0) {
+    if (const int status = OpenTape(commandLine, mode, tape, session); status != 0) {
       return status;
     }
   }
-  if (mode == talven::RunMode::kPipe) return talven::RunPipeMode(commandLine, tape, session.lines);
+  if (mode == talven::RunMode::kPipe) return talven::RunPipeMode(commandLine, tape, session);
   if (mode == talven::RunMode::kPlain) {
-    return talven::RunPlainMode(commandLine, tape, session.lines);
+    return talven::RunPlainMode(commandLine, tape, session);
   }
 
   // The hidden cursor rests at the end of the entry field, where screen
@@ -158,7 +148,7 @@ int main(int argc, char* argv[]) {
   tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
   // -x: as if H were the first key, unless the session resumed is in hexadecimal already.
-  if (commandLine.hex && !talven::ResumedInHex(session.lines)) console.PutBackKey("H");
+  if (commandLine.hex && !(session.goesOn && session.end.hexMode)) console.PutBackKey("H");
   talven::CalcState state;
   int status = 0;
   // Every ending comes here: the quit keys and the fault screen return, a
@@ -166,15 +156,14 @@ int main(int argc, char* argv[]) {
   std::optional<talven::EndRequest> end;
   try {
     // An empty or new file starts as it would without --resume.
-    status = talven::RunCalculator(state, console, &tape,
-                                   session.lines.empty() ? nullptr : &session.lines);
+    status = talven::RunCalculator(state, console, &tape, session.goesOn ? &session : nullptr);
   } catch (const talven::EndRequest& request) {
     backend->Restore();
     end = request;
   }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    backend->Tell("talven: " + talven::TapeNotSaved(tape) + "\n");
+    backend->Tell(talven::TapeNotSavedMessage(tape) + "\n");
   }
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;

@@ -108,7 +108,7 @@ class Pipe {
   // then standard output.
   void Flush() {
     if (tapeText_.empty()) return;
-    if (Recording(tape_)) tape_->Append(tapeText_);
+    if (RecordsWanted(tape_)) tape_->Append(tapeText_);
     std::string_view rest = tapeText_;
     while (!rest.empty() && !writeFailed_) {
       const ssize_t written = write(output_, rest.data(), rest.size());
@@ -138,10 +138,10 @@ class Pipe {
 
 }  // namespace
 
-int RunPipe(CalcState& state, int input, int output, TapeFile* tape,
-            const std::vector<TapeLine>* resume, bool hex) {
+int RunPipe(CalcState& state, int input, int output, TapeFile* tape, const ResumeSession* resume,
+            bool hex) {
   state = CalcState{};
-  if (resume != nullptr) ResumeByRules(state, *resume);
+  if (resume != nullptr) TakeUp(state, *resume);
   std::string opening = StartRecord(resume != nullptr);
   if (hex && !state.hexMode) {
     SwitchMode(state);

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/plain_run.h"
-#include "app/session_start.h"
 #include "calc/calc_state.h"
+#include "tape/tape_messages.h"
 #include "terminal/plain_terminal.h"
 #include "terminal/terminal_backend.h"
 
@@ -35,16 +35,7 @@ bool ModeUsable(RunMode mode, std::string& reason) {
   return true;
 }
 
-bool ResumedInHex(const std::vector<TapeLine>& resumed) {
-  bool hex = false;
-  for (const TapeLine& line : resumed) {
-    if (line.kind == TapeLine::Kind::kMode) hex = line.hexMode;
-  }
-  return hex;
-}
-
-int RunPlainMode(const CommandLine& commandLine, TapeFile& tape,
-                 const std::vector<TapeLine>& resumed) {
+int RunPlainMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed) {
   std::string error;
   const auto terminal = OpenPlainTerminal(error);
   if (!terminal) {
@@ -57,23 +48,22 @@ int RunPlainMode(const CommandLine& commandLine, TapeFile& tape,
   std::optional<EndRequest> end;
   try {
     status =
-        RunPlain(state, *terminal, &tape, resumed.empty() ? nullptr : &resumed, commandLine.hex);
+        RunPlain(state, *terminal, &tape, resumed.goesOn ? &resumed : nullptr, commandLine.hex);
   } catch (const EndRequest& request) {
     terminal->Restore();
     end = request;
   }
-  if (tape.failure() != 0) terminal->Tell("talven: " + TapeNotSaved(tape) + "\n");
+  if (tape.failure() != 0) terminal->Tell(TapeNotSavedMessage(tape) + "\n");
   if (end && end->signal != 0) DieBy(end->signal);
   if (end) return 128 + SIGHUP;
   return status;
 }
 
-int RunPipeMode(const CommandLine& commandLine, TapeFile& tape,
-                const std::vector<TapeLine>& resumed) {
+int RunPipeMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed) {
   CalcState state;
   const int status = RunPipe(state, STDIN_FILENO, STDOUT_FILENO, &tape,
-                             resumed.empty() ? nullptr : &resumed, commandLine.hex);
-  if (tape.failure() != 0) std::fprintf(stderr, "talven: %s\n", TapeNotSaved(tape).c_str());
+                             resumed.goesOn ? &resumed : nullptr, commandLine.hex);
+  if (tape.failure() != 0) std::fprintf(stderr, "%s\n", TapeNotSavedMessage(tape).c_str());
   return status;
 }
 

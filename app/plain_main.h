@@ -2,11 +2,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "app/command_line.h"
 #include "tape/tape_file.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_replay.h"
 
 namespace talven {
 
@@ -25,14 +24,8 @@ RunMode ChooseMode(const CommandLine& commandLine, std::string& note);
 bool ModeUsable(RunMode mode, std::string& reason);
 
 // The two modes without the face, on a tape already opened (or not) and the
-// session it resumes (empty for none). Return the exit status.
-int RunPlainMode(const CommandLine& commandLine, TapeFile& tape,
-                 const std::vector<TapeLine>& resumed);
-int RunPipeMode(const CommandLine& commandLine, TapeFile& tape,
-                const std::vector<TapeLine>& resumed);
-
-// Whether a resumed session was left in hexadecimal mode, so that -x does
-// not switch it back.
-bool ResumedInHex(const std::vector<TapeLine>& resumed);
+// session it resumes (none unless it goes on). Return the exit status.
+int RunPlainMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed);
+int RunPipeMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed);
 
 }  // namespace talven

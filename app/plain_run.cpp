@@ -8,6 +8,7 @@
 #include "calc/fault.h"
 #include "console/keys.h"
 #include "keys/plain_keys.h"
+#include "tape/tape_messages.h"
 #include "tape/tape_record.h"
 #include "tape/tape_replay.h"
 
@@ -30,16 +31,16 @@ std::string NextKey(LineBackend& backend, std::deque<std::string>& waiting,
 
 }  // namespace
 
-void ResumeByRules(CalcState& state, const std::vector<TapeLine>& lines) {
-  // Worked out once already (FindResumeSession): none of them faults.
-  for (const TapeLine& line : lines) ApplyTapeLine(state, line);
+void TakeUp(CalcState& state, const ResumeSession& resume) {
+  state = resume.end;
+  state.quitRequested = false;
 }
 
-int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape,
-             const std::vector<TapeLine>* resume, bool hex) {
+int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape, const ResumeSession* resume,
+             bool hex) {
   state = CalcState{};
   PlainKeys keys(state, backend, [tape](std::string_view records) {
-    if (Recording(tape)) tape->Append(records);
+    if (RecordsWanted(tape)) tape->Append(records);
   });
   bool failureTold = false;
   // What is shown next must be on the disk first; a tape that stops saving
@@ -49,18 +50,18 @@ int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape,
     tape->Sync();
     if (failureTold || tape->failure() == 0) return;
     failureTold = true;
-    keys.Say("talven: " + TapeNotSaved(*tape));
+    keys.Say(TapeNotSavedMessage(*tape));
   };
   std::deque<std::string> waiting;
   try {
-    if (Recording(tape)) tape->Append(StartRecord(resume != nullptr));
-    if (resume != nullptr) ResumeByRules(state, *resume);
+    if (RecordsWanted(tape)) tape->Append(StartRecord(resume != nullptr));
+    if (resume != nullptr) TakeUp(state, *resume);
     keys.Start(resume != nullptr);
     if (hex && !state.hexMode) keys.Key("H");
     while (!state.quitRequested) keys.Key(NextKey(backend, waiting, beforeWait));
   } catch (const Fault&) {
     // Written before the message waits, so that a hang-up there loses nothing.
-    if (Recording(tape)) tape->Append(FaultRecord());
+    if (RecordsWanted(tape)) tape->Append(FaultRecord());
     keys.ShowFault();
     // Keys typed ahead of the fault must not end it unseen; F1 does nothing here.
     waiting.clear();

@@ -1,10 +1,8 @@
 #include "app/session_start.h"
 
-#include <cstring>
 #include <ctime>
 
 #include "tape/tape_record.h"
-#include "text/quoting.h"
 
 namespace talven {
 
@@ -14,11 +12,6 @@ std::string StartRecord(bool resumed) {
   std::tm local{};
   localtime_r(&now, &local);
   return HeaderRecord(local, resumed);
-}
-
-std::string TapeNotSaved(const TapeFile& tape) {
-  return "tape file " + Quoted(tape.path()) + ": " + std::strerror(tape.failure()) +
-         "; the tape after line " + std::to_string(tape.linesSaved()) + " was not saved";
 }
 
 }  // namespace talven

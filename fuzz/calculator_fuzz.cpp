@@ -36,6 +36,7 @@
 #include "tests/help_golden.h"
 #include "tests/memory_backend.h"
 #include "tests/screen_text.h"
+#include "view/fault_screen.h"
 #include "view/layout.h"
 #include "view/number_format.h"
 
@@ -47,7 +48,6 @@ constexpr int kMaxKeys = 4096;
 constexpr std::size_t kFieldWidth = layout::kFieldWidth;
 // A tape line: the mark column and the field.
 constexpr std::size_t kTapeWidth = kFieldWidth + 1;
-constexpr std::string_view kFaultMessage = "OverFlow...  Press Enter to quit.";
 using testing::kHelpLines;
 using testing::ModelCodes;
 
@@ -422,10 +422,11 @@ class Checker : public testing::BackendWatcher {
 
   void CheckFaultScreen() const {
     const ScreenModel& screen = Screen();
-    if (ModelCodes(screen, 1, 1, static_cast<int>(kFaultMessage.size())) != kFaultMessage) {
+    if (ModelCodes(screen, 1, 1, static_cast<int>(kFaultScreenMessage.size())) !=
+        kFaultScreenMessage) {
       Fail("the fault screen does not show its message", screen);
     }
-    for (int column = 1; column <= static_cast<int>(kFaultMessage.size()); ++column) {
+    for (int column = 1; column <= static_cast<int>(kFaultScreenMessage.size()); ++column) {
       const Cell& cell = screen[CellIndex(1, column)];
       if (cell.foreground != 15 || cell.background != 4) {
         Fail("the fault message is not white on red", screen);

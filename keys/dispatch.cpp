@@ -34,12 +34,12 @@ void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key
     case KeyRow::kMode:
       SwitchMode(state);
       ShowModeIndicator(console, state.hexMode);
-      if (Recording(tape)) tape->Append(ModeRecord(state.hexMode));
+      if (RecordsWanted(tape)) tape->Append(ModeRecord(state.hexMode));
       return;
     case KeyRow::kClear:
       ClearTotal(state);
       ShowAccumulator(state, console);
-      if (Recording(tape)) tape->Append(ClearRecord(state.hexMode));
+      if (RecordsWanted(tape)) tape->Append(ClearRecord(state.hexMode));
       return;
     case KeyRow::kEntry:
       return EntryKey(state, console, key);

@@ -7,6 +7,7 @@
 #include "calc/line_keys.h"
 #include "console/keys.h"
 #include "tape/tape_record.h"
+#include "view/face.h"
 #include "view/fault_screen.h"
 #include "view/help_overlay.h"
 #include "view/number_format.h"
@@ -62,7 +63,7 @@ void PlainKeys::Row(std::string_view key) {
       return;
     case KeyRow::kMode:
       SwitchMode(state_);
-      Say(state_.hexMode ? kHexFigure : kDecimalFigure);
+      Say(state_.hexMode ? kHexWord : kDecimalWord);
       Record(ModeRecord(state_.hexMode));
       return;
     case KeyRow::kClear: {
@@ -115,7 +116,7 @@ void PlainKeys::Record(const std::string& records) {
 }
 
 void PlainKeys::Start(bool resumed) {
-  Say(state_.hexMode ? kHexFigure : kDecimalFigure);
+  Say(state_.hexMode ? kHexWord : kDecimalWord);
   if (resumed) Say(TotalLine(state_.accumulator, state_.hexMode));
 }
 

@@ -87,15 +87,15 @@ class Session {
 // against `atEnd`, then the end against `unbroken`.
 void ResumeAndCompare(const std::string& path, ScreenHarness& atEnd, const Keys& more,
                       ScreenHarness& unbroken) {
-  const std::string held = FileText(path);
-  const ResumeSession session = FindResumeSession(held);
-  ASSERT_EQ(session.problemLine, 0) << session.problem;
   TapeFile tape;
   std::string reason;
   ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ResumeSession session;
+  ASSERT_EQ(ReadResumeSession(tape, session), 0);
+  ASSERT_EQ(session.problemLine, 0) << session.problem;
   ScreenHarness resumed;
   resumed.SetTape(&tape);
-  resumed.SetResume(&session.lines);
+  resumed.SetResume(&session);
   resumed.backend().TypeAtOnce(more);
   EXPECT_FALSE(resumed.Run());
   ASSERT_FALSE(resumed.backend().frames().empty());
@@ -195,10 +195,7 @@ TEST(ResumeTest, RandomSessionsEndedEachWayResumeAsTheyStood) {
         ASSERT_FALSE(unbroken.Run());
 
         // The state the first session ended in, and what the rules alone make of the file.
-        const std::string held = FileText(first.path());
-        const ResumeSession session = FindResumeSession(held);
-        CalcState worked;
-        for (const TapeLine& line : session.lines) ApplyTapeLine(worked, line);
+        CalcState worked = FindResumeSession(FileText(first.path())).end;
         worked.tapeLines = atEnd.state().tapeLines;
         EXPECT_TRUE(SameState(worked, atEnd.state()));
 

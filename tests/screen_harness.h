@@ -12,7 +12,7 @@
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_replay.h"
 #include "tests/memory_backend.h"
 #include "tests/screen_text.h"
 
@@ -32,7 +32,7 @@ class ScreenHarness {
   // The tape file that the next Run records to.
   void SetTape(TapeFile* tape) { tape_ = tape; }
   // The session that the next Run goes on from (kept by the caller).
-  void SetResume(const std::vector<TapeLine>* lines) { resume_ = lines; }
+  void SetResume(const ResumeSession* session) { resume_ = session; }
   // Runs the calculator from start-up. Returns true when the program ended
   // (quit or fault), false when it was left waiting for a key.
   bool Run();
@@ -55,7 +55,7 @@ class ScreenHarness {
   ConsoleSurface console_{backend_, RaiseInvalidArgument};
   CalcState state_;
   TapeFile* tape_ = nullptr;
-  const std::vector<TapeLine>* resume_ = nullptr;
+  const ResumeSession* resume_ = nullptr;
   bool ended_ = false;
 };
 

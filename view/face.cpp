@@ -59,7 +59,11 @@ void DrawFace(ConsoleSurface& console) {
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
   console.SetCursor(layout::kModeRow, layout::kModeColumn);
   UseColours(console, kLabelColours);
-  console.WriteLine(hex ? "  Hex  " : "Decimal");
+  // The wider word fills the indicator; the other stands in its middle.
+  const std::string_view word = hex ? kHexWord : kDecimalWord;
+  std::string shown(kDecimalWord.size(), ' ');
+  shown.replace((shown.size() - word.size()) / 2, word.size(), word);
+  console.WriteLine(shown);
   UseColours(console, kFigureColours);
 }
 

@@ -5,7 +5,7 @@
 
 namespace talven {
 
-void FaultHandler(ConsoleSurface& console) {
+void ShowFaultScreen(ConsoleSurface& console) {
   UseColours(console, kFaultColours);
   console.SetCursor(layout::kFaultRow, 1);
   console.WriteLine(kFaultScreenMessage);
