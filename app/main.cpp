@@ -150,6 +150,8 @@ int main(int argc, char* argv[]) {
   // -x: as if H were the first key, unless the session resumed is in hexadecimal already.
   if (commandLine.hex && !(session.goesOn && session.end.hexMode)) console.PutBackKey("H");
   talven::CalcState state;
+  // Pasted figures are read in the user's locale; nothing else is.
+  state.paste.marks = talven::NumberMarksOf("");
   int status = 0;
   // Every ending comes here: the quit keys and the fault screen return, a
   // terminating signal and the terminal going away are thrown.

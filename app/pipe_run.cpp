@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/plain_run.h"
 #include "app/session_start.h"
 #include "calc/fault.h"
-#include "calc/line_keys.h"
+#include "console/keys.h"
 #include "keys/plain_keys.h"
 #include "tape/tape_record.h"
 #include "text/quoting.h"
@@ -22,54 +23,40 @@ namespace {
 // Lines are taken in and the tape given out in pieces of about this size.
 constexpr std::size_t kChunk = 64 * 1024;
 
-// What a line that would fault is told with.
-std::string WhyFault(const Fault& fault) {
-  switch (fault.kind()) {
-    case FaultKind::kOverflow:
-      return "the total would overflow";
-    case FaultKind::kInvalidArgument:
-      return "the operation cannot be done";
-    case FaultKind::kOutOfRoom:
-      return "out of memory";
-  }
-  return fault.what();
-}
-
 // The longest part of a line a message quotes.
 constexpr std::size_t kQuotedPart = 80;
 
+// The whole input is one paste, a line at a time.
 class Pipe {
  public:
-  Pipe(CalcState& state, int output, TapeFile* tape)
+  Pipe(CalcState& state, int output, TapeFile* tape, std::string opening)
       : state_(state),
         output_(output),
         tape_(tape),
-        keys_(state, none_, [this](std::string_view records) { tapeText_.append(records); }) {}
+        opening_(std::move(opening)),
+        keys_(state, none_, [this](std::string_view records) { Record(records); }) {}
 
   // One line of the input, without its line break.
   void Line(std::string_view line) {
-    ++number_;
-    const LineKeys read = KeysOfLine(line, state_.hexMode, state_.numberTyped, true);
-    if (!read.notRead.empty()) return NotRead(line, read.notRead);
-    if (read.keys.empty()) return;
-    // A line is read whole or not at all: a fault takes back all it did.
-    const std::size_t before = tapeText_.size();
-    const bool started = started_;
-    const CalcState saved = state_;
-    try {
-      Start();
-      keys_.TypeKeys(read.keys);
-    } catch (const Fault& fault) {
-      state_ = saved;
-      tapeText_.resize(before);
-      started_ = started;
-      NotRead(line, WhyFault(fault));
-    }
+    text_.assign(line);
+    text_ += kPastedLineBreak;
+    keys_.Paste(text_, false, done_, notRead_);
     if (tapeText_.size() >= kChunk) Flush();
   }
 
-  // The end of the input: the total ends the tape. Returns the exit status.
+  // The end of the input: the paste ends, and the total ends the tape.
+  // Returns the exit status.
   int End() {
+    keys_.Paste({}, true, done_, notRead_);
+    if (stoppedLines_ == 1) {
+      std::fprintf(stderr, "talven: -:%d: not read: line %d stopped the reading\n", firstAfterStop_,
+                   lastTold_);
+    } else if (stoppedLines_ > 1) {
+      std::fprintf(stderr,
+                   "talven: -:%d: not read, nor the %d lines after it: line %d stopped the "
+                   "reading\n",
+                   firstAfterStop_, stoppedLines_ - 1, lastTold_);
+    }
     // Only a session that read a line has a tape: an empty input gives none.
     if (started_) {
       try {
@@ -85,23 +72,28 @@ class Pipe {
     return failed_ || writeFailed_ || (tape_ != nullptr && tape_->failure() != 0) ? 1 : 0;
   }
 
-  // Lines that start the tape, written with the first line that is read.
-  void SetOpening(std::string opening) { opening_ = std::move(opening); }
   bool writeFailed() const { return writeFailed_; }
 
  private:
-  void Start() {
-    if (started_) return;
+  void Record(std::string_view records) {
+    if (!started_) tapeText_ += opening_;
     started_ = true;
-    tapeText_.insert(0, opening_);
+    tapeText_.append(records);
   }
 
-  void NotRead(std::string_view line, const std::string& reason) {
+  // Each line not read is told with its number; once a line has stopped the
+  // reading, the lines after it are told in one.
+  void NotRead(int number, std::string_view line, std::string_view reason, bool afterStop) {
     failed_ = true;
+    if (afterStop) {
+      if (stoppedLines_++ == 0) firstAfterStop_ = number;
+      return;
+    }
+    lastTold_ = number;
     std::string quoted = Quoted(line.substr(0, kQuotedPart));
     if (line.size() > kQuotedPart) quoted += "...";
-    std::fprintf(stderr, "talven: -:%ld: not read: %s: %s\n", number_, reason.c_str(),
-                 quoted.c_str());
+    std::fprintf(stderr, "talven: -:%d: not read: %.*s: %s\n", number,
+                 static_cast<int>(reason.size()), reason.data(), quoted.c_str());
   }
 
   // The tape file first, with the same one write of whole lines as always,
@@ -126,14 +118,22 @@ class Pipe {
   CalcState& state_;
   int output_;
   TapeFile* tape_;
+  std::string opening_;  // the lines that start the tape, with the first line read
   NoLineOutput none_;
   PlainKeys keys_;
-  std::string opening_;
+  const PlainKeys::NotReadSink notRead_ = [this](int number, std::string_view line,
+                                                 std::string_view reason, bool afterStop) {
+    NotRead(number, line, reason, afterStop);
+  };
+  PasteProgress done_;
+  std::string text_;      // the line being read, with its line break
   std::string tapeText_;  // the tape not yet written out
-  long number_ = 0;
   bool started_ = false;
   bool failed_ = false;
   bool writeFailed_ = false;
+  int stoppedLines_ = 0;
+  int firstAfterStop_ = 0;
+  int lastTold_ = 0;  // the last line told on its own: after a stop, the one that stopped it
 };
 
 }  // namespace
@@ -147,11 +147,10 @@ int RunPipe(CalcState& state, int input, int output, TapeFile* tape, const Resum
     SwitchMode(state);
     opening += ModeRecord(true);
   }
-  Pipe pipe(state, output, tape);
-  pipe.SetOpening(std::move(opening));
+  Pipe pipe(state, output, tape, std::move(opening));
   // Lines end at LF, CR or CR LF, as in a paste; the last counts whether or
-  // not a line break ends it. A line longer than any that can be read is
-  // kept only as far as it tells that.
+  // not a line break ends it. Of a line longer than a paste reads only as
+  // much is kept as tells that.
   std::string line;
   bool afterReturn = false;
   char buffer[kChunk];
@@ -171,10 +170,10 @@ int RunPipe(CalcState& state, int input, int output, TapeFile* tape, const Resum
       const std::string_view piece = rest.substr(0, end);
       if (end != std::string_view::npos && line.empty()) {
         // The whole line in this piece of the input: read where it stands.
-        pipe.Line(piece.substr(0, kLongestLine + 1));
+        pipe.Line(piece.substr(0, kMaxPastedLine));
       } else {
-        if (line.size() <= kLongestLine) {
-          line.append(piece.substr(0, kLongestLine + 1 - line.size()));
+        if (line.size() < kMaxPastedLine) {
+          line.append(piece.substr(0, kMaxPastedLine - line.size()));
         }
         if (end == std::string_view::npos) break;
         pipe.Line(line);

@@ -1,12 +1,14 @@
 #include "keys/plain_keys.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "calc/key_rules.h"
-#include "calc/line_keys.h"
 #include "console/keys.h"
+#include "keys/paste_keys.h"
 #include "tape/tape_record.h"
+#include "text/quoting.h"
 #include "view/face.h"
 #include "view/fault_screen.h"
 #include "view/help_overlay.h"
@@ -36,20 +38,43 @@ std::string PlainKeys::TotalLine(double total, bool hexMode) {
   return "Total " + figure;
 }
 
-void PlainKeys::Key(std::string_view key) {
-  if (IsPastedKey(key)) {
-    // Data, not a command: what it acts as is a key typed, and never more.
-    const bool lineBreak = key[1] == kPastedLineBreak;
-    const LineKeys read = KeysOfLine(lineBreak ? std::string_view() : key.substr(1), state_.hexMode,
-                                     state_.numberTyped, lineBreak);
-    TypeKeys(read.keys);
-    return;
+// A paste's lines as the plain keys take them.
+class PlainKeys::Taker final : public PasteTaker {
+ public:
+  Taker(PlainKeys& keys, const NotReadSink& notRead) : keys_(keys), notRead_(notRead) {}
+  void Operator(char key) override { keys_.Operator(key); }
+  void Entry(std::string_view figure) override {
+    AppendToEntry(keys_.state_, figure);
+    keys_.out_.Write(figure);
+    keys_.onLine_ += figure.size();
   }
-  Row(key);
+  void Clear() override { keys_.Row(" "); }
+  void Waiting(char key) override { keys_.Record(PendingRecord(key)); }
+  void NotRead(int number, std::string_view line, std::string_view reason,
+               bool afterStop) override {
+    if (notRead_) notRead_(number, line, reason, afterStop);
+  }
+
+ private:
+  PlainKeys& keys_;
+  const NotReadSink& notRead_;
+};
+
+void PlainKeys::Key(std::string_view key) {
+  if (!IsPastedKey(key)) return Row(key);
+  // Data, not commands: what the face's paste does, told in lines.
+  PasteProgress done;
+  if (!Paste(PastedTextOf(key), PasteEnds(key), done) || done.notRead == 0) return;
+  SayAll(std::array<std::string, 3>{"Pasted lines not read: " + std::to_string(done.notRead),
+                                    "The first, line " + std::to_string(done.firstNotReadNumber) +
+                                        " of the paste: " + Quoted(done.firstNotRead),
+                                    std::string(done.reason)});
 }
 
-void PlainKeys::TypeKeys(std::string_view keys) {
-  for (const char& key : keys) Row(std::string_view(&key, 1));
+bool PlainKeys::Paste(std::string_view text, bool ends, PasteProgress& done,
+                      const NotReadSink& notRead) {
+  Taker taker(*this, notRead);
+  return TakePaste(state_, text, ends, taker, done);
 }
 
 void PlainKeys::Row(std::string_view key) {

@@ -28,12 +28,19 @@ class PlainKeys {
   // `record` may be empty: nothing is recorded.
   PlainKeys(CalcState& state, LineOutput& out, RecordSink record = nullptr);
 
-  // One key as the key poll returns it; a pasted character acts as the key
-  // the paste's rule makes of it, or as nothing.
+  // One key as the key poll returns it; a part of a paste is read as the
+  // face reads it, and the lines it does not read are told when it ends.
   void Key(std::string_view key);
 
-  // Each character of `keys` as a key typed (what a line of a paste acts as).
-  void TypeKeys(std::string_view keys);
+  // Hears of each line of a paste that is not read (PasteTaker::NotRead).
+  using NotReadSink = std::function<void(int number, std::string_view line, std::string_view reason,
+                                         bool afterStop)>;
+
+  // `text`, a part of a paste or of a pipe's text, its lines read as the
+  // face reads a paste's (keys/paste_keys.h); true when it `ends` the paste,
+  // with what it leaves to tell in `done`.
+  bool Paste(std::string_view text, bool ends, PasteProgress& done,
+             const NotReadSink& notRead = nullptr);
 
   // The start: the mode's word, and after a resumed session the total too.
   void Start(bool resumed);
@@ -54,6 +61,8 @@ class PlainKeys {
   void Record(const std::string& records);
   template <typename Lines>
   void SayAll(const Lines& lines);
+
+  class Taker;
 
   CalcState& state_;
   LineOutput& out_;

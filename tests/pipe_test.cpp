@@ -25,18 +25,20 @@ PlainRun Piped(const std::string& input, const std::vector<std::string>& argumen
   return RunWithoutTerminal("/bin/sh", shell, kEnvironment);
 }
 
-// The tape lines of one pipe: an entry, then the key that waits.
+// A line of the tape file.
+std::string Line(char mark, const std::string& figure) {
+  return std::string{mark, ' '} + std::string(22 - figure.size(), ' ') + figure + "\n";
+}
+
+// The tape lines of figures added: an entry, then the key that waits.
 std::string Added(const std::vector<std::string>& figures) {
   std::string lines;
-  for (const std::string& figure : figures) {
-    lines += "+ " + std::string(22 - figure.size(), ' ') + figure + "\n";
-    lines += "P                      +\n";
-  }
+  for (const std::string& figure : figures) lines += Line('+', figure) + Line('P', "+");
   return lines;
 }
 
 std::string Total(const std::string& figure) {
-  return "T " + std::string(22 - figure.size(), ' ') + figure + "\n";
+  return Line('T', figure);
 }
 
 struct PipeCase {
@@ -61,27 +63,53 @@ TEST(PipeTest, EachInputGivesItsTapeMessagesAndStatus) {
        "",
        0},
       {"NothingInItIsACommand", "5\nq\nH\n \n6\n", {}, Added({"5", "6"}) + Total("11"), "", 0},
-      {"OperatorsActAsTyped",
-       "2*3=\n",
+      {"WordsAreLabels",
+       "Coffee 3.50\nTea 2.20\n",
        {},
-       "+                      2\nP                      *\n*                      3\nT            "
-       "          6\nP                      =\n" +
-           Total("6"),
+       Added({"3.50", "2.20"}) + Total("5.7"),
+       "",
+       0},
+      {"BankStatement",
+       "2024-01-15\t-12.50\n2024-01-16\t100.00\n",
+       {},
+       Line('P', "-") + Line('-', "12.50") + Line('P', "+") + Added({"100.00"}) + Total("87.5"),
+       "",
+       0},
+      {"NegativeInBrackets",
+       "(25.00)\n100\n",
+       {},
+       Line('P', "-") + Line('-', "25.00") + Line('P', "+") + Added({"100"}) + Total("75"),
+       "",
+       0},
+      {"CurrencySigns",
+       "$1,200\n\xe2\x82\xac"
+       "300\n",
+       {},
+       Added({"1200", "300"}) + Total("1500"),
+       "",
+       0},
+      {"CalculationActsAsTyped",
+       "12+3*4=\n",
+       {},
+       Line('+', "12") + Line('P', "+") + Line('+', "3") + Line('P', "*") + Line('*', "4") +
+           Total("60") + Line('P', "=") + Total("60"),
        "",
        0},
       {"Empty", "", {}, "", "", 0},
       {"OnlyBlankLines", "\n\n\r\n", {}, "", "", 0},
-      {"Hex",
-       "ff\n1\n",
-       {"--hex"},
-       "H                    Hex\n" + Added({"ff", "1"}) + Total("100"),
-       "",
-       0},
-      {"LineNotRead",
+      {"Hex", "ff\n1\n", {"--hex"}, Line('H', "Hex") + Added({"ff", "1"}) + Total("100"), "", 0},
+      {"TwoFiguresNotRead",
+       "3\t4.50\n7\n",
+       {},
+       Added({"7"}) + Total("7"),
+       "talven: -:1: not read: two figures with nothing to join them: '3\\t4.50'\n",
+       1},
+      {"FaultStopsTheReading",
        "7FFFFFFF\n1\nFFFFFFFF\n",
        {"-x"},
-       "H                    Hex\n" + Added({"7FFFFFFF", "FFFFFFFF"}) + Total("7FFFFFFE"),
-       "talven: -:2: not read: the total would overflow: '1'\n",
+       Line('H', "Hex") + Added({"7FFFFFFF"}) + Total("7FFFFFFF"),
+       "talven: -:2: not read: its operation would be a fault: '1'\n"
+       "talven: -:3: not read: line 2 stopped the reading\n",
        1},
   };
   for (const PipeCase& c : cases) {

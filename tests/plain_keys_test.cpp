@@ -8,7 +8,6 @@
 
 #include "calc/calc_state.h"
 #include "calc/fault.h"
-#include "calc/line_keys.h"
 #include "console/line_backend.h"
 #include "keys/plain_keys.h"
 #include "tape/tape_file.h"
@@ -69,9 +68,17 @@ TEST(PlainKeysTest, TapeAgreesWithTheFaceForKeysOfEveryKind) {
   const std::string face = FaceTape(every);
   EXPECT_GT(face.size(), 1000u);
   EXPECT_EQ(PlainTape(every), face);
-  auto pasted = testing::PastedKeys("12\n3x\n\n4*2\nff\n");
-  pasted.push_back("=");
-  EXPECT_EQ(PlainTape(pasted), FaceTape(pasted));
+  // Pastes of every kind the grammar reads, and lines it does not.
+  for (const char* text : {"12\n3x\n\n4*2\nff\n", "Coffee 3.50\nTea 2.20\n", "(25.00)\n100\n",
+                           "25.00-\n-3\n", "3\t4.50\n7\n", "12+3*4=\n5", "1e999\n2\n"}) {
+    SCOPED_TRACE(text);
+    for (const char* before : {"", "5*", "2="}) {
+      auto keys = testing::ParseKeys(before);
+      for (const std::string& key : testing::PastedKeys(text)) keys.push_back(key);
+      keys.push_back("=");
+      EXPECT_EQ(PlainTape(keys), FaceTape(keys)) << before;
+    }
+  }
 }
 
 // The total a listener hears: no sign position, the mode's digits.
@@ -81,19 +88,6 @@ TEST(PlainKeysTest, TotalLineSaysTheTotalInTheModesForm) {
   EXPECT_EQ(PlainKeys::TotalLine(60, true), "Total 3C");
   EXPECT_EQ(PlainKeys::TotalLine(-1, true), "Total FFFFFFFF");
   EXPECT_THROW(PlainKeys::TotalLine(1e10, true), Fault);
-}
-
-TEST(LineKeysTest, ALineActsAsTheKeysItsPasteWould) {
-  EXPECT_EQ(KeysOfLine("12", false, false, true).keys, "12+");
-  EXPECT_EQ(KeysOfLine("12", false, false, false).keys, "12");
-  EXPECT_EQ(KeysOfLine("", false, false, true).keys, "");
-  EXPECT_EQ(KeysOfLine("", false, true, true).keys, "+");  // a figure typed before the line
-  EXPECT_EQ(KeysOfLine("ff", true, false, true).keys, "ff+");
-  EXPECT_EQ(KeysOfLine("3*4", false, false, true).keys, "3*4+");
-  EXPECT_EQ(KeysOfLine("q H", false, false, true).keys, "");  // nothing in a paste is a command
-  const LineKeys tooLong = KeysOfLine(std::string(kLongestLine + 1, '1'), false, false, true);
-  EXPECT_EQ(tooLong.keys, "");
-  EXPECT_FALSE(tooLong.notRead.empty());
 }
 
 }  // namespace

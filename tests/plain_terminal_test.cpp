@@ -139,6 +139,16 @@ TEST(PlainModeTest, PastedColumnIsAddedLineByLine) {
   EXPECT_TRUE(Shows(pty, {"Decimal", Tape('+', "12"), Tape('+', "3"), "+", "Total 15"}));
 }
 
+// Lines of a paste that are not read are told once it ends, as the face does.
+TEST(PlainModeTest, PastedLinesNotReadAreTold) {
+  PtyHarness pty(Plain());
+  ASSERT_TRUE(Shows(pty, {"Decimal"}));
+  pty.Paste("3\t4.50\nCoffee 7\n");
+  EXPECT_TRUE(Shows(pty, {"Decimal", Tape('+', "7"), "Pasted lines not read: 1",
+                          "The first, line 1 of the paste: '3\\t4.50'",
+                          "two figures with nothing to join them"}));
+}
+
 TEST(PlainModeTest, HexOptionIsHPressedFirst) {
   PtyHarness pty(Plain({"-p", "--hex"}));
   ASSERT_TRUE(Shows(pty, {"Decimal", "Hex"}));
