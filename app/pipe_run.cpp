@@ -140,8 +140,7 @@ class Pipe {
 
 int RunPipe(CalcState& state, int input, int output, TapeFile* tape, const ResumeSession* resume,
             bool hex) {
-  state = CalcState{};
-  if (resume != nullptr) TakeUp(state, *resume);
+  StartState(state, resume);
   std::string opening = StartRecord(resume != nullptr);
   if (hex && !state.hexMode) {
     SwitchMode(state);

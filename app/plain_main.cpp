@@ -9,6 +9,7 @@
 
 #include "app/plain_run.h"
 #include "calc/calc_state.h"
+#include "calc/paste_line.h"
 #include "tape/tape_messages.h"
 #include "terminal/plain_terminal.h"
 #include "terminal/terminal_backend.h"
@@ -44,6 +45,8 @@ int RunPlainMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSes
   }
   tape.SetRoomWait([&terminal](int fd) { return terminal->WaitToWrite(fd); });
   CalcState state;
+  // Pasted figures are read in the user's locale; nothing else is.
+  state.paste.marks = NumberMarksOf("");
   int status = 0;
   std::optional<EndRequest> end;
   try {
@@ -61,6 +64,7 @@ int RunPlainMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSes
 
 int RunPipeMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed) {
   CalcState state;
+  state.paste.marks = NumberMarksOf("");
   const int status = RunPipe(state, STDIN_FILENO, STDOUT_FILENO, &tape,
                              resumed.goesOn ? &resumed : nullptr, commandLine.hex);
   if (tape.failure() != 0) std::fprintf(stderr, "%s\n", TapeNotSavedMessage(tape).c_str());

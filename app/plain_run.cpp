@@ -31,14 +31,17 @@ std::string NextKey(LineBackend& backend, std::deque<std::string>& waiting,
 
 }  // namespace
 
-void TakeUp(CalcState& state, const ResumeSession& resume) {
-  state = resume.end;
+void StartState(CalcState& state, const ResumeSession* resume) {
+  const NumberMarks marks = state.paste.marks;
+  state = resume != nullptr ? resume->end : CalcState{};
   state.quitRequested = false;
+  state.paste = PasteProgress{};
+  state.paste.marks = marks;
 }
 
 int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape, const ResumeSession* resume,
              bool hex) {
-  state = CalcState{};
+  StartState(state, resume);
   PlainKeys keys(state, backend, [tape](std::string_view records) {
     if (RecordsWanted(tape)) tape->Append(records);
   });
@@ -55,7 +58,6 @@ int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape, const Resum
   std::deque<std::string> waiting;
   try {
     if (RecordsWanted(tape)) tape->Append(StartRecord(resume != nullptr));
-    if (resume != nullptr) TakeUp(state, *resume);
     keys.Start(resume != nullptr);
     if (hex && !state.hexMode) keys.Key("H");
     while (!state.quitRequested) keys.Key(NextKey(backend, waiting, beforeWait));

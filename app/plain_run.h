@@ -27,7 +27,8 @@ int RunPlain(CalcState& state, LineBackend& backend, TapeFile* tape, const Resum
 int RunPipe(CalcState& state, int input, int output, TapeFile* tape, const ResumeSession* resume,
             bool hex);
 
-// Where a resumed session leaves the state: no face to draw it on.
-void TakeUp(CalcState& state, const ResumeSession& resume);
+// The state at the start: afresh, or where a resumed session left it (no
+// face to draw it on), the user's way of writing figures kept.
+void StartState(CalcState& state, const ResumeSession* resume);
 
 }  // namespace talven

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/built_locale.h"
 #include "tests/pty_harness.h"
 #include "tests/scratch_directory.h"
 #include "tests/tape_session.h"
@@ -18,11 +19,12 @@ namespace {
 const std::vector<std::string> kEnvironment = TestEnvironment();
 
 // `input` through a pipe into the program with `arguments`.
-PlainRun Piped(const std::string& input, const std::vector<std::string>& arguments = {}) {
+PlainRun Piped(const std::string& input, const std::vector<std::string>& arguments = {},
+               const std::vector<std::string>& environment = kEnvironment) {
   std::vector<std::string> shell = {"-c", "input=$1; shift; printf '%s' \"$input\" | \"$0\" \"$@\"",
                                     TALVEN_BINARY, input};
   shell.insert(shell.end(), arguments.begin(), arguments.end());
-  return RunWithoutTerminal("/bin/sh", shell, kEnvironment);
+  return RunWithoutTerminal("/bin/sh", shell, environment);
 }
 
 // A line of the tape file.
@@ -123,6 +125,19 @@ TEST(PipeTest, EachInputGivesItsTapeMessagesAndStatus) {
       EXPECT_TRUE(testing::IsTapeSession(run.standardOutput, c.tape));
     }
   }
+}
+
+// A figure valid both ways is read with the decimal mark of the user's locale.
+TEST(PipeTest, FollowsTheLocalesDecimalMark) {
+  const testing::ScratchDirectory directory;
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "de_DE.UTF-8"));
+  std::vector<std::string> environment = TestEnvironment("xterm-256color", "de_DE.UTF-8");
+  environment.push_back("LOCPATH=" + directory.path());
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // glibc keeps the LOCPATH it splits
+  const PlainRun run = Piped("1.234,50\n12,5\n1,234\n", {}, environment);
+  EXPECT_EQ(run.status, ExitStatus(0)) << run.standardError;
+  EXPECT_TRUE(testing::IsTapeSession(run.standardOutput,
+                                     Added({"1234.50", "12.5", "1.234"}) + Total("1248.234")));
 }
 
 // What a pipe makes is a tape: --check finds it agrees, --tape gets the same
