@@ -183,8 +183,13 @@ void AddWorkloadRows(const Three& f, std::vector<Row>& rows) {
 }
 
 // The same keys and paste with a tape file (`tf`): each frame waits for one
-// fdatasync of the lines behind it.
+// fdatasync of the lines behind it. What that adds to a key that writes
+// lines is weighed against the disk's own floor.
 void AddTapeRows(const Figures& t, const Figures& tf, std::vector<Row>& rows) {
+  const double disk = tf.diskMicros.Median();
+  rows.push_back({"disk floor: one line appended and fdatasync'd, median / p99 (us)",
+                  Number(disk, 0) + " / " + Number(tf.diskMicros.Quantile(0.99), 0), "", "", "",
+                  ""});
   for (const auto& kind : t.keyOrder) {
     if (!tf.keys.contains(kind)) continue;
     const KeyFigures& plain = t.keys.at(kind);
@@ -195,6 +200,12 @@ void AddTapeRows(const Figures& t, const Figures& tf, std::vector<Row>& rows) {
                         Number(kept.micros.Max(), 0),
                     "", "", Ratio(kept.micros.Median(), plain.micros.Median()) + " TALVEN",
                     "median <= 1.5x TALVEN"});
+    // A key that writes to the tape makes one more write call than without it.
+    if (kept.writes.Mean() < plain.writes.Mean() + 0.5) continue;
+    const double excess = kept.micros.Median() - plain.micros.Median();
+    rows.push_back({"key " + kind + " with --tape: median added by the tape (us)",
+                    Number(excess, 0), "", "", Ratio(excess, disk) + " disk floor",
+                    "<= 1.1x disk floor"});
   }
   rows.push_back({"paste of 100000 keys with --tape settled (ms)", Pasted(tf), "", "",
                   (tf.pasteComplete && t.pasteComplete
@@ -221,9 +232,10 @@ void PrintReport(const Figures (&figures)[3], const Figures& taped,
               t.pasteExpected.c_str());
   std::printf(
       "{\"talven\":%s,\"echo_floor\":%s,\"ncurses_floor\":%s,\"talven_tape\":{\"keys\":%s,"
-      "\"paste_ms\":%s,\"paste_ok\":%s}}\n",
+      "\"paste_ms\":%s,\"paste_ok\":%s,\"disk_floor_us\":%s}}\n",
       Json(t).c_str(), Json(e).c_str(), Json(n).c_str(), JsonKeys(tf).c_str(),
-      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false");
+      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false",
+      Number(tf.diskMicros.Median(), 1).c_str());
 }
 
 }  // namespace talven::bench

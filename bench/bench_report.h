@@ -59,6 +59,7 @@ struct Figures {
   long long pastePeakResidentKb = 0;
   Series columnMillis;       // the column, bracketed paste
   Series plainColumnMillis;  // the same bytes without the markers
+  Series diskMicros;         // with a tape: the disk's floor beside its keys
   int failures = 0;
 };
 

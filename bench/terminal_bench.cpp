@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/disk_floor.h"
 #include "bench/pty_session.h"
 #include "bench/reference_run.h"
 #include "console/keys.h"
@@ -231,11 +232,13 @@ void TypeKey(Typist& typist, const std::vector<Key>& keys, std::size_t i, std::s
   figures.cpuMicros.Add(static_cast<double>(session.Figures().cpuNanoseconds - cpuBefore) / 1000.0);
 }
 
-// Every key to each program in turn. The programs stay running, for the
-// idle measurement.
+// Every key to each program in turn; `beforeTurn(i, p)` runs before program
+// p is given key i, and with p the number of programs once all have had it.
+// The programs stay running, for the idle measurement.
 void MeasureKeys(const std::vector<const Program*>& programs, const std::vector<Key>& keys,
                  std::size_t workloadKeys, const std::vector<ScreenModel>& screens,
-                 const std::vector<Figures*>& out, std::vector<Typist>& typists) {
+                 const std::vector<Figures*>& out, std::vector<Typist>& typists,
+                 const std::function<void(std::size_t, std::size_t)>& beforeTurn) {
   typists.resize(programs.size());
   for (std::size_t p = 0; p < programs.size(); ++p) {
     Answer started;
@@ -249,8 +252,10 @@ void MeasureKeys(const std::vector<const Program*>& programs, const std::vector<
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     for (std::size_t p = 0; p < programs.size(); ++p) {
+      beforeTurn(i, p);
       TypeKey(typists[p], keys, i, workloadKeys, screens, *out[p]);
     }
+    beforeTurn(i, programs.size());
   }
 }
 
@@ -444,9 +449,28 @@ int Main(int argc, char** argv) {
   std::fprintf(stderr, "%zu keys to each, and to TALVEN with a tape file...\n",
                expected.keys.size());
   std::vector<Typist> typists;
-  MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, expected.keys,
-              expected.workloadKeys, expected.screens,
-              {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists);
+  // The disk's floor, side by side with the keys: at each operator key, one
+  // line synced just before TALVEN with the tape syncs its own, or just
+  // after, in turn. The first sync after a quiet spell costs the most (the
+  // journal commit takes whatever the file system gathered meanwhile), so
+  // each has it half the time.
+  {
+    DiskFloor disk(tapeDirectory);
+    if (!disk.ready()) ++tapedFigures.failures;
+    const std::size_t tapedTurn = 3;  // its place in the list below
+    std::size_t operators = 0;
+    auto beside = [&](std::size_t i, std::size_t turn) {
+      const Key& key = expected.keys[i];
+      if (i < expected.workloadKeys || key.kind != "operator" || turn < tapedTurn) return;
+      if (turn == tapedTurn + operators % 2) {
+        if (const double micros = disk.Sample(); micros >= 0) tapedFigures.diskMicros.Add(micros);
+      }
+      if (turn == tapedTurn + 1) ++operators;
+    };
+    MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, expected.keys,
+                expected.workloadKeys, expected.screens,
+                {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists, beside);
+  }
   typists[3].session.reset();
   std::filesystem::remove(tapePath);
   MeasureIdle(typists, figures);

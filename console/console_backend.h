@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "console/screen_model.h"
@@ -16,6 +17,15 @@ class ConsoleBackend {
   // Makes the screen show `model`. Only cells that differ from the previous
   // call need to be sent.
   virtual void Present(const ScreenModel& model) = 0;
+
+  // Present, with `beforeShowing` run once the frame is made and just before
+  // any of it is written: what must be safe before the screen shows it (the
+  // tape's lines reaching the disk) finishes while the frame is prepared.
+  // Without a frame to prepare, it simply runs first.
+  virtual void PresentAfter(const ScreenModel& model, const std::function<void()>& beforeShowing) {
+    beforeShowing();
+    Present(model);
+  }
 
   // Whether what Present shows can be seen. False while the screen stands
   // in for it with something else (a window too small for it): the keys

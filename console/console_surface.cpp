@@ -117,8 +117,11 @@ void ConsoleSurface::WaitForInput() {
 }
 
 void ConsoleSurface::Present() {
-  if (presentHook_) presentHook_();
-  backend_.Present(model_);
+  if (presentHook_) {
+    backend_.PresentAfter(model_, presentHook_);
+  } else {
+    backend_.Present(model_);
+  }
 }
 
 std::string ConsoleSurface::AwaitKey() {

@@ -74,8 +74,9 @@ class ConsoleSurface {
   // Gives the keyboard and screen back. The caller then ends the process.
   void EndProgram();
 
-  // Runs just before every frame is shown: what the screen shows must be
-  // safe first (the program makes its tape file's lines durable there).
+  // Runs before every frame is shown, once the backend has made it: what the
+  // screen shows must be safe first (the program makes its tape file's lines
+  // durable there).
   void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
 
   // The cell model as it stands, for backends and tests. No trap check.

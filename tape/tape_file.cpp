@@ -188,6 +188,9 @@ void TapeFile::Append(std::string_view lines) {
   }
   linesWritten_ += count;
   unsynced_ = regular_;
+  // The disk starts on the lines now, while the frame that shows them is
+  // made; Sync then waits only for the rest. Its errors are Sync's to tell.
+  if (regular_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void TapeFile::Sync() {

@@ -56,10 +56,17 @@ class RealTerminal final : public TerminalBackend {
   }
 
   void Present(const ScreenModel& model) override {
-    if (restored_) return;
+    PresentAfter(model, [] {});
+  }
+
+  void PresentAfter(const ScreenModel& model, const std::function<void()>& beforeShowing) override {
+    if (restored_) {
+      beforeShowing();
+      return;
+    }
     model_ = model;
     presented_ = true;
-    Show();
+    Show(beforeShowing);
     // A terminating signal cuts a blocked write short.
     CheckEnd();
   }
@@ -109,17 +116,20 @@ class RealTerminal final : public TerminalBackend {
   bool TooSmall() const { return size_.rows < neededRows_ || size_.columns < neededColumns_; }
 
   // Sends the last model as a frame, or the notice on too small a terminal,
-  // in one write together with anything that must go out first.
-  void Show() {
+  // in one write together with anything that must go out first; `ready` runs
+  // between making the bytes and writing them.
+  void Show(const std::function<void()>& ready = [] {}) {
     std::string bytes = std::exchange(pending_, {});
     if (TooSmall()) {
       // The model is kept, and drawn once the terminal is large enough again.
       if (!noticeShown_) bytes += encoder_.Notice(SizeNotice());
       noticeShown_ = true;
+      ready();
       if (!bytes.empty()) session_->Write(bytes);
       return;
     }
     if (presented_) bytes += encoder_.Frame(model_);
+    ready();
     if (!bytes.empty()) session_->Write(bytes);
   }
 
