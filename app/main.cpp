@@ -18,7 +18,6 @@
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
-#include "console/keys.h"
 #include "tape/tape_file.h"
 #include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
@@ -58,8 +57,8 @@ bool NoColourWanted() {
   return value != nullptr && *value != '\0';
 }
 
-// The tape file the command line names, opened once it is sure there is a
-// terminal to run on (a start-up that fails leaves no new file behind), and
+// The tape file the command line names, opened once it is sure that `mode`
+// can start (a start-up that fails leaves no new file behind), and
 // before the terminal is touched, so that what is wrong is told on a
 // terminal as the user left it. With --resume, `session` receives the
 // session to go on from. Returns 0, or the exit status after the message.
