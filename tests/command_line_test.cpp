@@ -38,7 +38,13 @@ constexpr const char* kUsage =
     "\n"
     "See talven(1).\n";
 
-constexpr const char* kVersion = "talven " TALVEN_VERSION "\n";
+constexpr const char* kVersion =
+    "talven " TALVEN_VERSION
+    "\n"
+    "Copyright (C) 2026 the TALVEN authors\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 std::string UsageError(const std::string& what) {
   return "talven: " + what + "\nTry 'talven --help'.\n";
