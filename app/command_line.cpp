@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -19,8 +18,8 @@
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
+#include "tape/tape_messages.h"
 #include "tape/tape_replay.h"
-#include "terminal/quoting.h"
 #include "terminal/terminal_backend.h"
 #include "view/layout.h"
 
@@ -60,10 +59,9 @@ bool NoColourWanted() {
 // The tape file the command line names, opened once it is sure there is a
 // terminal to run on (a start-up that fails leaves no new file behind), and
 // before the terminal is touched, so that what is wrong is told on a
-// terminal as the user left it. With --resume, `session` receives the lines
-// to go on from, which point into `heldText`. Returns 0, or the exit status
-// after the message.
-int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std::string& heldText,
+// terminal as the user left it. With --resume, `session` receives the
+// session to go on from. Returns 0, or the exit status after the message.
+int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape,
              talven::ResumeSession& session) {
   const std::string& path = *commandLine.tapePath;
   std::string reason;
@@ -71,24 +69,18 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
-  bool opened = tape.Open(path, reason, commandLine.resume ? &heldText : nullptr);
-  if (opened && commandLine.resume) {
-    try {
-      session = talven::FindResumeSession(heldText);
-    } catch (const std::bad_alloc&) {
-      // A session too large to work out is one that cannot be read.
-      reason = std::strerror(ENOMEM);
-      opened = false;
-    }
+  if (!tape.Open(path, reason)) {
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, reason).c_str());
+    return 1;
   }
-  if (!opened) {
-    std::fprintf(stderr, "talven: tape file %s: %s\n", talven::Quoted(path).c_str(),
-                 reason.c_str());
+  if (!commandLine.resume) return 0;
+  if (const int error = talven::ReadResumeSession(tape, session); error != 0) {
+    std::fprintf(stderr, "%s\n", talven::TapeFileMessage(path, error).c_str());
     return 1;
   }
   if (session.problemLine != 0) {
-    std::fprintf(stderr, "talven: %s:%d: %s\n", talven::Escaped(path).c_str(), session.problemLine,
-                 session.problem.c_str());
+    std::fprintf(stderr, "%s\n",
+                 talven::TapeLineMessage(path, session.problemLine, session.problem).c_str());
     return 1;
   }
   return 0;
@@ -98,7 +90,6 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape, std
 
 int main(int argc, char* argv[]) {
   using talven::CommandLine;
-  using talven::Quoted;
   // Messages quote what they were given by the characters the locale prints.
   std::setlocale(LC_CTYPE, "");
   const CommandLine commandLine = talven::ParseCommandLine(argc, argv);
@@ -122,10 +113,9 @@ int main(int argc, char* argv[]) {
   }
 
   talven::TapeFile tape;
-  std::string heldText;
   talven::ResumeSession session;
   if (commandLine.tapePath) {
-    if (const int status = OpenTape(commandLine, tape, heldText, session); status != 0) {
+    if (const int status = OpenTape(commandLine, tape, session); status != 0) {
       return status;
     }
   }
@@ -134,7 +124,9 @@ int main(int argc, char* argv[]) {
   // readers should find the number being typed.
   const talven::TerminalOptions terminalOptions{.noColour = NoColourWanted(),
                                                 .restRow = talven::layout::kEntryRow,
-                                                .restColumn = talven::layout::kFieldLastColumn};
+                                                .restColumn = talven::layout::kFieldLastColumn,
+                                                .neededRows = talven::layout::kDrawnRows,
+                                                .neededColumns = talven::layout::kDrawnColumns};
   std::string error;
   const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
   if (!backend) {
@@ -151,17 +143,14 @@ int main(int argc, char* argv[]) {
   std::optional<talven::EndRequest> end;
   try {
     // An empty or new file starts as it would without --resume.
-    status = talven::RunCalculator(state, console, &tape,
-                                   session.lines.empty() ? nullptr : &session.lines);
+    status = talven::RunCalculator(state, console, &tape, session.goesOn ? &session : nullptr);
   } catch (const talven::EndRequest& request) {
     backend->Restore();
     end = request;
   }
   // The terminal has been given back: a tape that could not be kept is told now.
   if (tape.failure() != 0) {
-    backend->Tell("talven: tape file " + Quoted(tape.path()) + ": " +
-                  std::strerror(tape.failure()) + "; the tape after line " +
-                  std::to_string(tape.linesSaved()) + " was not saved\n");
+    backend->Tell(talven::TapeNotSavedMessage(tape) + "\n");
   }
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;

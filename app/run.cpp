@@ -26,8 +26,8 @@ void RecordStart(TapeFile& tape, bool resumed) {
 }  // namespace
 
 int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
-                  const std::vector<TapeLine>* resume) {
-  console.ArmFaultTrap(FaultHandler);
+                  const ResumeSession* resume) {
+  console.ArmFaultTrap(ShowFaultScreen);
   // Group commit: one sync for all the lines behind a frame, just before it
   // is shown, instead of one for every line.
   if (tape != nullptr) console.SetPresentHook([tape] { tape->Sync(); });
@@ -35,7 +35,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
     state = CalcState{};
-    if (Recording(tape)) RecordStart(*tape, resume != nullptr);
+    if (RecordsWanted(tape)) RecordStart(*tape, resume != nullptr);
     DrawFace(console);
     ShowAccumulator(state, console);
     // Before the first frame: the first screen shown is the resumed one.
@@ -43,7 +43,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
     KeyLoop(state, console, tape);
   } catch (const Fault&) {
     // Written before the fault screen waits, so that a hang-up there loses nothing.
-    if (Recording(tape)) tape->Append(FaultRecord());
+    if (RecordsWanted(tape)) tape->Append(FaultRecord());
     // The interrupted work is abandoned; the fault screen ends the run.
     console.DeliverFault();
   }

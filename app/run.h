@@ -1,11 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_replay.h"
 
 namespace talven {
 
@@ -14,11 +12,11 @@ namespace talven {
 // 1 when a write to the tape file failed. With a `tape` that records, the
 // session goes to the tape file as it happens: a header first, a fault's
 // line last, each frame shown only once the lines behind it are on the disk.
-// With `resume`, the session goes on from those lines of the file
-// (FindResumeSession's), replayed before the first frame, and its header
-// says so. What the console's backend throws to end the program from outside
+// With `resume`, the session goes on from the one a tape file holds
+// (as ReadResumeSession finds it), replayed before the first frame, and its
+// header says so. What the console's backend throws to end the program from outside
 // (a signal, a hang-up) passes through to the caller.
 int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape = nullptr,
-                  const std::vector<TapeLine>* resume = nullptr);
+                  const ResumeSession* resume = nullptr);
 
 }  // namespace talven

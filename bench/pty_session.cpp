@@ -2,24 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
-
-#include "tests/vterm_text.h"
 
 namespace talven::bench {
 namespace {
@@ -38,87 +24,24 @@ short WaitFor(int fd, short events, Clock::time_point until) {
   }
 }
 
-void OnVTermOutput(const char* bytes, std::size_t count, void* user) {
-  // Answers to the program's queries go back as its input.
-  const int master = *static_cast<int*>(user);
-  if (write(master, bytes, count) < 0) {
-  }
+PtyOptions SessionOptions(const std::string& program, const std::vector<std::string>& environment,
+                          const std::vector<std::string>& arguments, int rows, int columns) {
+  PtyOptions options;
+  options.program = program;
+  options.arguments = arguments;
+  options.environment = environment;
+  options.rows = rows;
+  options.columns = columns;
+  options.spawnDirectly = true;
+  return options;
 }
 
 }  // namespace
 
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& environment,
                        const std::vector<std::string>& arguments, int rows, int columns)
-    : columns_(columns) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-  }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+    : PtyProcess(SessionOptions(program, environment, arguments, rows, columns)) {
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  char slaveName[128];
-  if (ptsname_r(master_, slaveName, sizeof slaveName) != 0) {
-    throw std::runtime_error(std::string("ptsname: ") + std::strerror(errno));
-  }
-
-  // Everything is built before the clock starts.
-  std::vector<std::string> argvStrings{program};
-  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envStrings = environment;
-  std::vector<char*> argv;
-  for (auto& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // A session leader opening a terminal makes it its controlling terminal.
-  posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  posix_spawn_file_actions_adddup2(&actions, 0, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  spawned_ = Clock::now();
-  const int error =
-      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(slave);
-  if (error != 0) {
-    throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
-  }
-
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, OnVTermOutput, &master_);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
-}
-
-PtySession::~PtySession() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  if (master_ >= 0) close(master_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
 void PtySession::ReadAvailable(Clock::time_point& lastByte, Answer& answer) {
@@ -187,56 +110,8 @@ Answer PtySession::Await(const std::function<bool(const Answer&)>& done,
 
 void PtySession::FeedPending() {
   if (pending_.empty()) return;
-  vterm_input_write(vterm_, pending_.data(), pending_.size());
+  Show(pending_.data(), pending_.size());
   pending_.clear();
-}
-
-std::string PtySession::Text(int row, int column, int length) const {
-  return VTermText(screen_, columns_, row, column, length);
-}
-
-ProcessFigures PtySession::Figures() const {
-  return ReadProcessFigures(pid_);
-}
-
-ProcessFigures ReadProcessFigures(pid_t pid) {
-  ProcessFigures figures;
-  const std::string base = "/proc/" + std::to_string(pid);
-  {
-    std::ifstream file(base + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The name in parentheses may hold spaces: fields are counted after it.
-    const auto close = text.rfind(')');
-    if (close != std::string::npos) {
-      std::istringstream fields(text.substr(close + 2));
-      std::string field;
-      long long utime = 0;
-      long long stime = 0;
-      // Field 3 (state) comes first; utime and stime are fields 14 and 15.
-      for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) utime = std::atoll(field.c_str());
-        if (number == 15) stime = std::atoll(field.c_str());
-      }
-      figures.cpuTicks = utime + stime;
-    }
-  }
-  {
-    std::ifstream file(base + "/schedstat");
-    file >> figures.cpuNanoseconds;
-  }
-  {
-    std::ifstream file(base + "/status");
-    std::string line;
-    while (std::getline(file, line)) {
-      const auto value = [&line] { return std::atoll(line.c_str() + line.find(':') + 1); };
-      if (line.starts_with("VmHWM:")) figures.peakResidentKb = value();
-      if (line.starts_with("voluntary_ctxt_switches:") ||
-          line.starts_with("nonvoluntary_ctxt_switches:")) {
-        figures.contextSwitches += value();
-      }
-    }
-  }
-  return figures;
 }
 
 }  // namespace talven::bench

@@ -25,24 +25,22 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/pty_session.h"
 #include "bench/reference_run.h"
 #include "console/keys.h"
-#include "tests/screen_harness.h"
+#include "tests/screen_text.h"
+#include "tests/shown_model.h"
 
 namespace talven::bench {
 namespace {
@@ -84,73 +82,7 @@ double Micros(Clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// Write calls the process has made, from /proc/PID/io.
-long long WriteCalls(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/io");
-  std::string name;
-  long long value = 0;
-  while (file >> name >> value) {
-    if (name == "syscw:") return value;
-  }
-  return 0;
-}
-
-struct Series {
-  std::vector<double> values;
-  void Add(double v) { values.push_back(v); }
-  double Quantile(double q) const {
-    if (values.empty()) return 0;
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    // Nearest rank.
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-  }
-  double Median() const { return Quantile(0.5); }
-  double Max() const {
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-  }
-  double Mean() const {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-  }
-};
-
-struct KeyFigures {
-  Series micros;
-  Series bytes;
-  Series writes;
-  Series cpuMicros;  // the program's own CPU time for the key
-};
-
-struct Figures {
-  Series startMillis;
-  double startBytes = 0;
-  double startWrites = 0;
-  std::map<std::string, KeyFigures> keys;
-  std::vector<std::string> keyOrder;
-  double workloadBytesMean = 0;
-  ProcessFigures idle;  // differences over the idle period
-  long long peakResidentKb = 0;
-  double pasteMillis = -1;
-  bool pasteComplete = false;
-  std::string pasteSeen;
-  std::string pasteExpected;
-  long long pastePeakResidentKb = 0;
-  Series columnMillis;       // the column, bracketed paste
-  Series plainColumnMillis;  // the same bytes without the markers
-  int failures = 0;
-};
-
 // --- What each program shows once it has dealt with its input --------------
-
-bool ShowsModel(const PtySession& session, const ScreenModel& model) {
-  for (int row = 1; row <= kRows; ++row) {
-    if (session.Row(row) != testing::ModelText(model, row, 1, kColumns)) return false;
-  }
-  return true;
-}
 
 // The bare ncurses program counts the bytes it has read on row 14.
 bool ShowsCount(const PtySession& session, std::size_t count) {
@@ -163,7 +95,7 @@ bool StartedUp(Kind kind, const PtySession& session, const Answer& answer,
                const ScreenModel& face) {
   switch (kind) {
     case Kind::kTalven:
-      return ShowsModel(session, face);
+      return ShowsModel(session, face, Looks::kTextOnly);
     case Kind::kEcho:
       return answer.bytes >= 5;  // "ready"
     case Kind::kNcurses:
@@ -180,7 +112,7 @@ std::function<bool(const Answer&)> AnsweredAll(const Program& program, const Pty
   return [&program, &session, &end, sent](const Answer& answer) {
     switch (program.kind) {
       case Kind::kTalven:
-        return ShowsModel(session, end);
+        return ShowsModel(session, end, Looks::kTextOnly);
       case Kind::kEcho:
         return answer.bytes >= sent;
       case Kind::kNcurses:
@@ -265,7 +197,7 @@ void TypeKey(Typist& typist, const std::vector<Key>& keys, std::size_t i, std::s
   auto done = [&](const Answer& answer) {
     switch (typist.program->kind) {
       case Kind::kTalven:
-        return ShowsModel(session, screens[i + 1]);
+        return ShowsModel(session, screens[i + 1], Looks::kTextOnly);
       case Kind::kEcho:
         return answer.bytes >= key.bytes.size();
       case Kind::kNcurses:
@@ -403,138 +335,102 @@ void MeasureColumn(const Program& program, const ScreenModel& face, Figures& out
   }
 }
 
-// --- Report ------------------------------------------------------------------
-
-std::string Number(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string Ratio(double value, double floor) {
-  if (floor <= 0) return "-";
-  return Number(value / floor, 2) + "x";
-}
-
-struct Row {
-  std::string figure, talven, echo, ncurses, ratio, target;
-};
-
-void PrintTable(const std::vector<Row>& rows) {
-  const char* header[] = {"figure", "TALVEN", "echo floor", "ncurses floor", "ratio", "target"};
-  std::size_t width[6] = {};
-  for (int i = 0; i < 6; ++i) width[i] = std::strlen(header[i]);
-  for (const Row& row : rows) {
-    const std::string* cells[] = {&row.figure,  &row.talven, &row.echo,
-                                  &row.ncurses, &row.ratio,  &row.target};
-    for (int i = 0; i < 6; ++i) width[i] = std::max(width[i], cells[i]->size());
-  }
-  auto line = [&](const std::string* cells[6]) {
-    for (int i = 0; i < 6; ++i) {
-      std::printf(i == 0 ? "%-*s" : "  %*s", static_cast<int>(width[i]), cells[i]->c_str());
-    }
-    std::printf("\n");
-  };
-  std::string head[6];
-  const std::string* headCells[6];
-  for (int i = 0; i < 6; ++i) {
-    head[i] = header[i];
-    headCells[i] = &head[i];
-  }
-  line(headCells);
-  for (const Row& row : rows) {
-    const std::string* cells[] = {&row.figure,  &row.talven, &row.echo,
-                                  &row.ncurses, &row.ratio,  &row.target};
-    line(cells);
-  }
-}
-
-std::string JsonKeys(const Figures& f) {
-  std::string out = "{";
-  for (const auto& kind : f.keyOrder) {
-    const KeyFigures& k = f.keys.at(kind);
-    if (out.size() > 1) out += ",";
-    out += "\"" + kind + "\":{\"median_us\":" + Number(k.micros.Median(), 1) +
-           ",\"p99_us\":" + Number(k.micros.Quantile(0.99), 1) +
-           ",\"max_us\":" + Number(k.micros.Max(), 1) +
-           ",\"bytes_mean\":" + Number(k.bytes.Mean(), 1) +
-           ",\"bytes_max\":" + Number(k.bytes.Max(), 0) +
-           ",\"writes_mean\":" + Number(k.writes.Mean(), 2) +
-           ",\"cpu_us_median\":" + Number(k.cpuMicros.Median(), 1) +
-           ",\"samples\":" + std::to_string(k.micros.values.size()) + "}";
-  }
-  return out + "}";
-}
-
-std::string Json(const Figures& f) {
-  return "{\"startup_ms\":" + Number(f.startMillis.Median(), 3) +
-         ",\"startup_min_ms\":" + Number(f.startMillis.Quantile(0), 3) +
-         ",\"startup_p90_ms\":" + Number(f.startMillis.Quantile(0.9), 3) +
-         ",\"startup_bytes\":" + Number(f.startBytes, 0) +
-         ",\"startup_writes\":" + Number(f.startWrites, 0) + ",\"keys\":" + JsonKeys(f) +
-         ",\"workload_bytes_mean\":" + Number(f.workloadBytesMean, 1) +
-         ",\"idle_cpu_ticks\":" + std::to_string(f.idle.cpuTicks) +
-         ",\"idle_cpu_ns\":" + std::to_string(f.idle.cpuNanoseconds) +
-         ",\"idle_context_switches\":" + std::to_string(f.idle.contextSwitches) +
-         ",\"peak_rss_kb\":" + std::to_string(f.peakResidentKb) +
-         ",\"paste_ms\":" + Number(f.pasteMillis, 1) +
-         ",\"paste_ok\":" + (f.pasteComplete ? "true" : "false") +
-         ",\"paste_peak_rss_kb\":" + std::to_string(f.pastePeakResidentKb) +
-         ",\"column_ms\":" + Number(f.columnMillis.Median(), 1) +
-         ",\"column_unmarked_ms\":" + Number(f.plainColumnMillis.Median(), 1) + "}";
-}
-
-int Main(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   int cycles = 100;
   int starts = 31;
   std::string tapeParent = ".";
-  Program programs[] = {
+  Program programs[3] = {
       {Kind::kTalven, "TALVEN", TALVEN_BINARY, {}},
       {Kind::kEcho, "echo floor", ECHO_FLOOR_BINARY, {}},
       {Kind::kNcurses, "ncurses floor", NCURSES_FLOOR_BINARY, {}},
   };
+};
+
+// False, having said why, on a usage error.
+bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--cycles") {
-      cycles = std::atoi(argv[i + 1]);
+      options.cycles = std::atoi(argv[i + 1]);
     } else if (option == "--starts") {
-      starts = std::atoi(argv[i + 1]);
+      options.starts = std::atoi(argv[i + 1]);
     } else if (option == "--talven") {
-      programs[0].path = argv[i + 1];
+      options.programs[0].path = argv[i + 1];
     } else if (option == "--echo") {
-      programs[1].path = argv[i + 1];
+      options.programs[1].path = argv[i + 1];
     } else if (option == "--ncurses") {
-      programs[2].path = argv[i + 1];
+      options.programs[2].path = argv[i + 1];
     } else if (option == "--tape-dir") {
-      tapeParent = argv[i + 1];
+      options.tapeParent = argv[i + 1];
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
-      return 2;
+      return false;
     }
   }
-  if (cycles < 1 || starts < 1) {
+  if (options.cycles < 1 || options.starts < 1) {
     std::fprintf(stderr, "--cycles and --starts take a number above 0\n");
-    return 2;
+    return false;
   }
+  return true;
+}
 
+// The three programs left running after their keys, each for the same
+// seconds with nothing to do: what they cost while idle, and their peak
+// memory. Ends them.
+void MeasureIdle(std::vector<Typist>& typists, Figures (&out)[3]) {
+  std::fprintf(stderr, "idle for %d s...\n", kIdleSeconds);
+  ProcessFigures before[3];
+  for (int p = 0; p < 3; ++p) before[p] = typists[p].session->Figures();
+  std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+  for (int p = 0; p < 3; ++p) {
+    const ProcessFigures after = typists[p].session->Figures();
+    out[p].idle.cpuTicks = after.cpuTicks - before[p].cpuTicks;
+    out[p].idle.cpuNanoseconds = after.cpuNanoseconds - before[p].cpuNanoseconds;
+    out[p].idle.contextSwitches = after.contextSwitches - before[p].contextSwitches;
+    out[p].peakResidentKb = after.peakResidentKb;
+    typists[p].session.reset();
+  }
+}
+
+// The screens TALVEN must show, worked out on the in-memory console.
+struct Expected {
   std::size_t workloadKeys = 0;
-  const std::vector<Key> keys = KeySequence(cycles, workloadKeys);
+  std::vector<Key> keys;
+  std::vector<ScreenModel> screens;  // at start-up, then after each key
+  std::string total;                 // the paste's total on the result line
+  std::vector<std::string> paste;
+  ScreenModel pasteEnd{};
+};
+
+// False, having said why, when the console and the arithmetic disagree.
+bool WorkOut(int cycles, Expected& expected) {
+  expected.keys = KeySequence(cycles, expected.workloadKeys);
   std::vector<std::string> texts;
-  for (const Key& key : keys) texts.push_back(key.text);
-  const std::vector<ScreenModel> screens = ScreensTypedOneByOne(texts);
-  std::string total;
-  const std::vector<std::string> paste = MakePaste(kPasteKeys, total);
-  const ScreenModel pasteEnd = ScreenAfterPaste(paste);
-  if (testing::ModelText(pasteEnd, 20, 42, 63) != total) {
+  for (const Key& key : expected.keys) texts.push_back(key.text);
+  expected.screens = ScreensTypedOneByOne(texts);
+  expected.paste = MakePaste(kPasteKeys, expected.total);
+  expected.pasteEnd = ScreenAfterPaste(expected.paste);
+  if (testing::ModelText(expected.pasteEnd, 20, 42, 63) != expected.total) {
     std::fprintf(stderr,
                  "the in-memory console and the arithmetic disagree on the paste's total\n");
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return 2;
+  const Program(&programs)[3] = options.programs;
+  Expected expected;
+  if (!WorkOut(options.cycles, expected)) return 1;
+  const ScreenModel& face = expected.screens.front();
 
   // TALVEN keeping a tape file: a fresh file for each run, on the disk.
-  std::string tapeDirectory = tapeParent + "/talven-bench-tape-XXXXXX";
+  std::string tapeDirectory = options.tapeParent + "/talven-bench-tape-XXXXXX";
   if (mkdtemp(tapeDirectory.data()) == nullptr) {
-    std::fprintf(stderr, "cannot make a directory in %s\n", tapeParent.c_str());
+    std::fprintf(stderr, "cannot make a directory in %s\n", options.tapeParent.c_str());
     return 1;
   }
   const std::string tapePath = tapeDirectory + "/tape.txt";
@@ -543,150 +439,34 @@ int Main(int argc, char** argv) {
 
   Figures figures[3];
   Figures tapedFigures;
-  std::fprintf(stderr, "start-up, %d times each...\n", starts);
-  MeasureStarts(programs, starts, screens.front(), figures);
-  std::fprintf(stderr, "%zu keys to each, and to TALVEN with a tape file...\n", keys.size());
+  std::fprintf(stderr, "start-up, %d times each...\n", options.starts);
+  MeasureStarts(programs, options.starts, face, figures);
+  std::fprintf(stderr, "%zu keys to each, and to TALVEN with a tape file...\n",
+               expected.keys.size());
   std::vector<Typist> typists;
-  MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, keys, workloadKeys, screens,
+  MeasureKeys({&programs[0], &programs[1], &programs[2], &taped}, expected.keys,
+              expected.workloadKeys, expected.screens,
               {&figures[0], &figures[1], &figures[2], &tapedFigures}, typists);
   typists[3].session.reset();
   std::filesystem::remove(tapePath);
-  std::fprintf(stderr, "idle for %d s...\n", kIdleSeconds);
-  ProcessFigures before[3];
-  for (int p = 0; p < 3; ++p) before[p] = typists[p].session->Figures();
-  std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-  for (int p = 0; p < 3; ++p) {
-    const ProcessFigures after = typists[p].session->Figures();
-    figures[p].idle.cpuTicks = after.cpuTicks - before[p].cpuTicks;
-    figures[p].idle.cpuNanoseconds = after.cpuNanoseconds - before[p].cpuNanoseconds;
-    figures[p].idle.contextSwitches = after.contextSwitches - before[p].contextSwitches;
-    figures[p].peakResidentKb = after.peakResidentKb;
-    typists[p].session.reset();
+  MeasureIdle(typists, figures);
+  for (const Program* program : {&programs[0], &programs[1], &programs[2], &taped}) {
+    std::fprintf(stderr, "%s: paste of %zu keys...\n", program->label, expected.paste.size());
+    Figures& out = program == &taped ? tapedFigures : figures[program - programs];
+    MeasurePaste(*program, expected.paste, expected.total, face, expected.pasteEnd, out);
   }
-  for (int p = 0; p < 3; ++p) {
-    std::fprintf(stderr, "%s: paste of %zu keys...\n", programs[p].label, paste.size());
-    MeasurePaste(programs[p], paste, total, screens.front(), pasteEnd, figures[p]);
-  }
-  std::fprintf(stderr, "%s: paste of %zu keys...\n", taped.label, paste.size());
-  MeasurePaste(taped, paste, total, screens.front(), pasteEnd, tapedFigures);
   std::error_code ignored;
   std::filesystem::remove_all(tapeDirectory, ignored);
   for (int p = 0; p < 3; ++p) {
     std::fprintf(stderr, "%s: a column of %zu figures, %d times with and without the markers...\n",
                  programs[p].label, kColumnFigures, kColumnRounds);
-    MeasureColumn(programs[p], screens.front(), figures[p]);
+    MeasureColumn(programs[p], face, figures[p]);
   }
 
-  const Figures& t = figures[0];
-  const Figures& e = figures[1];
-  const Figures& n = figures[2];
-  std::vector<Row> rows;
-  rows.push_back({"start-up to complete face, median (ms)", Number(t.startMillis.Median(), 2),
-                  Number(e.startMillis.Median(), 2), Number(n.startMillis.Median(), 2),
-                  Ratio(t.startMillis.Median(), n.startMillis.Median()) + " ncurses",
-                  "<= 1.0x ncurses"});
-  auto spread = [](const Figures& f) {
-    return Number(f.startMillis.Quantile(0), 2) + " / " + Number(f.startMillis.Quantile(0.9), 2);
-  };
-  rows.push_back({"start-up, fastest / 90th percentile (ms)", spread(t), spread(e), spread(n),
-                  Ratio(t.startMillis.Quantile(0), n.startMillis.Quantile(0)) + " ncurses", ""});
-  rows.push_back({"start-up bytes / write calls",
-                  Number(t.startBytes, 0) + " / " + Number(t.startWrites, 0),
-                  Number(e.startBytes, 0) + " / " + Number(e.startWrites, 0),
-                  Number(n.startBytes, 0) + " / " + Number(n.startWrites, 0), "", ""});
-  for (const auto& kind : t.keyOrder) {
-    const KeyFigures& k = t.keys.at(kind);
-    const KeyFigures* ek = e.keys.contains(kind) ? &e.keys.at(kind) : nullptr;
-    const KeyFigures* nk = n.keys.contains(kind) ? &n.keys.at(kind) : nullptr;
-    auto latency = [](const KeyFigures* f) {
-      if (f == nullptr) return std::string("-");
-      return Number(f->micros.Median(), 0) + " / " + Number(f->micros.Quantile(0.99), 0) + " / " +
-             Number(f->micros.Max(), 0);
-    };
-    rows.push_back({"key " + kind + ": median / p99 / max (us)", latency(&k), latency(ek),
-                    latency(nk), ek ? Ratio(k.micros.Median(), ek->micros.Median()) + " echo" : "-",
-                    "median <= 1.3x echo"});
-    auto bytes = [](const KeyFigures* f) {
-      if (f == nullptr) return std::string("-");
-      return Number(f->bytes.Mean(), 1) + " / " + Number(f->bytes.Max(), 0) + " / " +
-             Number(f->writes.Mean(), 1);
-    };
-    rows.push_back({"key " + kind + ": bytes mean / max, writes", bytes(&k), bytes(ek), bytes(nk),
-                    nk ? Ratio(k.bytes.Mean(), nk->bytes.Mean()) + " ncurses" : "-",
-                    kind == "digit" ? "max <= 32 bytes" : ""});
-    auto cpu = [](const KeyFigures* f) {
-      return f == nullptr ? std::string("-") : Number(f->cpuMicros.Median(), 0);
-    };
-    rows.push_back(
-        {"key " + kind + ": program CPU, median (us)", cpu(&k), cpu(ek), cpu(nk), "", ""});
-  }
-  rows.push_back({"\"12+3=\" \"7*6=\": bytes per key, mean", Number(t.workloadBytesMean, 1),
-                  Number(e.workloadBytesMean, 1), Number(n.workloadBytesMean, 1),
-                  Ratio(t.workloadBytesMean, n.workloadBytesMean) + " ncurses", "<= 40"});
-  auto idle = [](const Figures& f) {
-    return std::to_string(f.idle.cpuTicks) + " / " + std::to_string(f.idle.cpuNanoseconds / 1000) +
-           " / " + std::to_string(f.idle.contextSwitches);
-  };
-  rows.push_back({"idle 5 s: CPU ticks / CPU us / context switches", idle(t), idle(e), idle(n), "",
-                  "0 / - / 0"});
-  rows.push_back(
-      {"peak resident memory (kB)", std::to_string(t.peakResidentKb),
-       std::to_string(e.peakResidentKb), std::to_string(n.peakResidentKb),
-       Ratio(static_cast<double>(t.peakResidentKb), static_cast<double>(n.peakResidentKb)) +
-           " ncurses",
-       "<= 1.2x ncurses"});
-  auto pasted = [](const Figures& f) {
-    return f.pasteComplete ? Number(f.pasteMillis, 1) : std::string("FAILED");
-  };
-  rows.push_back({"paste of 100000 keys settled (ms)", pasted(t), pasted(e), pasted(n),
-                  (t.pasteComplete ? Ratio(t.pasteMillis, n.pasteMillis) + " ncurses, in order"
-                                   : std::string("LOST OR REORDERED")),
-                  "<= 2000, in order"});
-  auto column = [](const Series& millis) {
-    return millis.values.empty() ? std::string("FAILED") : Number(millis.Median(), 1);
-  };
-  rows.push_back({"column of 10000 figures, bracketed paste, median (ms)", column(t.columnMillis),
-                  column(e.columnMillis), column(n.columnMillis),
-                  Ratio(t.columnMillis.Median(), t.plainColumnMillis.Median()) + " unmarked",
-                  "<= 1.2x unmarked"});
-  rows.push_back({"the same bytes without the markers, median (ms)", column(t.plainColumnMillis),
-                  column(e.plainColumnMillis), column(n.plainColumnMillis), "", ""});
-  rows.push_back({"peak resident memory after the paste (kB)",
-                  std::to_string(t.pastePeakResidentKb), std::to_string(e.pastePeakResidentKb),
-                  std::to_string(n.pastePeakResidentKb),
-                  Ratio(static_cast<double>(t.pastePeakResidentKb),
-                        static_cast<double>(n.pastePeakResidentKb)) +
-                      " ncurses",
-                  ""});
-  // The same keys and paste with a tape file: each frame waits for one
-  // fdatasync of the lines behind it.
-  const Figures& tf = tapedFigures;
-  for (const auto& kind : t.keyOrder) {
-    if (!tf.keys.contains(kind)) continue;
-    const KeyFigures& plain = t.keys.at(kind);
-    const KeyFigures& kept = tf.keys.at(kind);
-    rows.push_back({"key " + kind + " with --tape: median / p99 / max (us)",
-                    Number(kept.micros.Median(), 0) + " / " +
-                        Number(kept.micros.Quantile(0.99), 0) + " / " +
-                        Number(kept.micros.Max(), 0),
-                    "", "", Ratio(kept.micros.Median(), plain.micros.Median()) + " TALVEN",
-                    "median <= 1.5x TALVEN"});
-  }
-  rows.push_back({"paste of 100000 keys with --tape settled (ms)", pasted(tf), "", "",
-                  (tf.pasteComplete && t.pasteComplete
-                       ? Ratio(tf.pasteMillis, t.pasteMillis) + " TALVEN, in order"
-                       : std::string("LOST OR REORDERED")),
-                  "<= 2x TALVEN"});
-  PrintTable(rows);
-  std::printf("tape file on %s (%s)\n", tapeFileSystem.c_str(), tapeParent.c_str());
-  std::printf("paste total: shown |%s|, worked out |%s|\n", t.pasteSeen.c_str(),
-              t.pasteExpected.c_str());
-  std::printf(
-      "{\"talven\":%s,\"echo_floor\":%s,\"ncurses_floor\":%s,\"talven_tape\":{\"keys\":%s,"
-      "\"paste_ms\":%s,\"paste_ok\":%s}}\n",
-      Json(t).c_str(), Json(e).c_str(), Json(n).c_str(), JsonKeys(tf).c_str(),
-      Number(tf.pasteMillis, 1).c_str(), tf.pasteComplete ? "true" : "false");
-  return t.failures + e.failures + n.failures + tf.failures == 0 ? 0 : 1;
+  PrintReport(figures, tapedFigures, tapeFileSystem, options.tapeParent);
+  int failures = tapedFigures.failures;
+  for (const Figures& f : figures) failures += f.failures;
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace

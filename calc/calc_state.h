@@ -7,6 +7,10 @@
 
 namespace talven {
 
+// How many lines the paper tape keeps, the last ones entered: all that its
+// window on the face shows.
+inline constexpr int kTapeLength = 11;
+
 struct CalcState {
   double accumulator = 0;  // the running total, shown on the result line
   std::string entryText;   // CP437 characters typed since the last operator key
@@ -17,7 +21,7 @@ struct CalcState {
   bool quitRequested = false;
   // The paper tape as shown, oldest first: the mark column and the field, 23
   // characters each once written, empty before.
-  std::array<std::string, 11> tapeLines;
+  std::array<std::string, kTapeLength> tapeLines;
 };
 
 }  // namespace talven

@@ -17,6 +17,11 @@ class ConsoleBackend {
   // call need to be sent.
   virtual void Present(const ScreenModel& model) = 0;
 
+  // Whether what Present shows can be seen. False while the screen stands
+  // in for it with something else (a window too small for it): the keys
+  // still come, but nothing shown by them would be.
+  virtual bool ScreenVisible() const { return true; }
+
   // Appends every key that has arrived to `keys`, in order, without waiting.
   // Keys are texts as the key poll returns them: one character, or code 0
   // followed by a PC scan code.

@@ -204,11 +204,13 @@ void ConsoleSurface::PumpKeys() {
   const std::size_t before = keys_.size();
   backend_.ReadKeys(keys_);
   if (keys_.size() == before || trapState_ == TrapState::kOff) return;
-  // F1 in any form is taken out the moment it is read; the keys around it keep their order.
+  // F1 in any form is taken out the moment it is read; the keys around it
+  // keep their order. While the screen cannot be seen, it opens no help.
+  const bool visible = backend_.ScreenVisible();
   const auto firstNew = keys_.begin() + static_cast<std::ptrdiff_t>(before);
-  const auto kept = std::remove_if(firstNew, keys_.end(), [this](const std::string& key) {
+  const auto kept = std::remove_if(firstNew, keys_.end(), [this, visible](const std::string& key) {
     if (!IsF1Key(key)) return false;
-    f1Noticed_ = true;
+    if (visible) f1Noticed_ = true;
     return true;
   });
   keys_.erase(kept, keys_.end());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/colours.h"
 #include "console/console_backend.h"
 #include "console/screen_model.h"
 
@@ -53,6 +54,8 @@ class ConsoleSurface {
   std::string AwaitKey();
   // Puts `key` back in front of the keys waiting, for the next poll.
   void PutBackKey(std::string key);
+  // Whether the screen can be seen now (the window may be too small for it).
+  bool ScreenVisible() const { return backend_.ScreenVisible(); }
 
   // Traps: key number 1 is F1.
   void SetKeyHandler(int keyNumber, TrapHandler handler);
@@ -88,8 +91,8 @@ class ConsoleSurface {
   ScreenModel model_{};
   int row_ = 1;
   int column_ = 1;  // 81 when the cursor stands past the end of the row
-  std::uint8_t foreground_ = 7;
-  std::uint8_t background_ = 0;
+  std::uint8_t foreground_ = colour::kLightGrey;
+  std::uint8_t background_ = colour::kBlack;
   std::deque<std::string> keys_;
   std::function<void()> presentHook_;
 

@@ -4,15 +4,17 @@
 #include <array>
 #include <cstdint>
 
+#include "console/colours.h"
+
 namespace talven {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 
 struct Cell {
-  std::uint8_t code = 32;       // CP437 character
-  std::uint8_t foreground = 7;  // 0-15, text-mode palette
-  std::uint8_t background = 0;  // 0-7
+  std::uint8_t code = 32;                        // CP437 character
+  std::uint8_t foreground = colour::kLightGrey;  // 0-15, text-mode palette
+  std::uint8_t background = colour::kBlack;      // 0-7
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };

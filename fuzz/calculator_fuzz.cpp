@@ -13,15 +13,12 @@
 //                         d + 1 operations after the one before it
 // where every k is written like a single key above. Hand-overs before the
 // first key act during start-up; later ones follow the keys in front of them.
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,13 +28,16 @@
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
-#include "console/console_backend.h"
+#include "calc/key_rules.h"
 #include "console/console_surface.h"
-#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/screen_model.h"
 #include "tests/face_golden.h"
 #include "tests/help_golden.h"
+#include "tests/memory_backend.h"
+#include "tests/screen_text.h"
+#include "view/fault_screen.h"
+#include "view/layout.h"
 #include "view/number_format.h"
 
 namespace talven {
@@ -45,37 +45,15 @@ namespace {
 
 // Keeps every run short; an entry needs 32768 keys before it faults by length.
 constexpr int kMaxKeys = 4096;
-constexpr std::size_t kFieldWidth = 22;
-constexpr std::size_t kTapeWidth = 23;
-constexpr std::size_t kMaxEntry = 32767;
-constexpr std::string_view kFaultMessage = "OverFlow...  Press Enter to quit.";
+constexpr std::size_t kFieldWidth = layout::kFieldWidth;
+// A tape line: the mark column and the field.
+constexpr std::size_t kTapeWidth = kFieldWidth + 1;
 using testing::kHelpLines;
-
-// Thrown by the backend when the program waits and the input has no keys left.
-struct ScriptExhausted {};
-
-void DumpScreen(const ScreenModel& model) {
-  for (int row = 1; row <= kRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column) {
-      text += static_cast<char>(model[CellIndex(row, column)].code);
-    }
-    std::fprintf(stderr, "%2d |%s|\n", row, Cp437ToUtf8(text).c_str());
-  }
-}
+using testing::ModelCodes;
 
 [[noreturn]] void Fail(const char* what, const ScreenModel& model) {
-  std::fprintf(stderr, "calculator_fuzz: %s\n", what);
-  DumpScreen(model);
+  std::fprintf(stderr, "calculator_fuzz: %s\n%s", what, testing::DumpModel(model).c_str());
   std::abort();
-}
-
-std::string CellText(const ScreenModel& model, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text += static_cast<char>(model[CellIndex(row, column)].code);
-  }
-  return text;
 }
 
 // What FillDisplayField must produce: right-aligned, or the first 22 characters.
@@ -87,15 +65,18 @@ std::string Field(std::string_view text) {
 }
 
 bool InHelpArea(int row, int column) {
-  return row <= 20 && column <= 37;
+  return row <= layout::kHelpRows && column <= layout::kHelpColumns;
 }
 bool InModeIndicator(int row, int column) {
-  return row == 1 && column >= 48 && column <= 54;
+  return row == layout::kModeRow && column >= layout::kModeColumn &&
+         column < layout::kModeColumn + 7;
 }
 // The tape, the entry line and the result line, written in whatever colours are current.
 bool InFields(int row, int column) {
-  return (row >= 7 && row <= 18 && column >= 41 && column <= 63) ||
-         (row == 20 && column >= 42 && column <= 63);
+  using namespace layout;
+  return (row >= kFirstTapeRow && row <= kEntryRow && column >= kMarkColumn &&
+          column <= kFieldLastColumn) ||
+         (row == kResultRow && column >= kFieldColumn && column <= kFieldLastColumn);
 }
 bool OnFrameEdge(int row, int column) {
   if (row < 2 || row > 21 || column < 40 || column > 65) return false;
@@ -131,74 +112,11 @@ const std::vector<std::pair<std::size_t, std::size_t>>& FaceSpans() {
   return spans;
 }
 
-// UTF-8 text of CP437 characters back to CP437 bytes; characters outside CP437 become '?'.
-std::string Utf8ToCp437(std::string_view text) {
-  static const std::array<std::pair<char32_t, std::uint8_t>, 256> kReverse = [] {
-    std::array<std::pair<char32_t, std::uint8_t>, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-      table[i] = {Cp437ToUnicode(static_cast<std::uint8_t>(i)), static_cast<std::uint8_t>(i)};
-    }
-    return table;
-  }();
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    char32_t c = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-    }
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += length;
-    if (c >= 32 && c < 127) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char byte = '?';
-    for (const auto& [unicode, code] : kReverse) {
-      if (unicode == c) {
-        byte = static_cast<char>(code);
-        break;
-      }
-    }
-    out += byte;
-  }
-  return out;
-}
-
-// The face as drawn when no help interrupts the start-up: the screen tests' picture, whose
-// colours are runs such as "7/0x39 14/1x26".
+// The face as drawn when no help interrupts the start-up: the screen tests' picture.
 ScreenModel MakeGolden() {
   ScreenModel golden{};
-  for (int row = 1; row <= kRows; ++row) {
-    const std::string text = Utf8ToCp437(testing::kFaceAtStart[row - 1].text);
-    if (text.size() != static_cast<std::size_t>(kColumns)) {
-      Fail("a row of the face picture is not 80 columns", golden);
-    }
-    std::string_view runs = testing::kFaceAtStart[row - 1].colours;
-    int column = 1;
-    while (!runs.empty()) {
-      const std::size_t space = runs.find(' ');
-      int foreground = 0, background = 0, count = 0;
-      std::sscanf(std::string(runs.substr(0, space)).c_str(), "%d/%dx%d", &foreground, &background,
-                  &count);
-      for (int i = 0; i < count && column <= kColumns; ++i, ++column) {
-        golden[CellIndex(row, column)] =
-            Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(column - 1)]),
-                 static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
-      }
-      runs = space == std::string_view::npos ? std::string_view{} : runs.substr(space + 1);
-    }
-    if (column != kColumns + 1) Fail("the colours of the face picture do not cover a row", golden);
+  if (!testing::ModelOfPicture(testing::kFaceAtStart, golden)) {
+    Fail("the face picture is not 80 columns of text and colours on every row", golden);
   }
   return golden;
 }
@@ -276,25 +194,31 @@ class KeyScript {
   int keys_ = 0;
 };
 
-// A console backend that plays the script and checks the program at every
-// wait: between keys, while the help is shown and while the fault screen waits.
-class CheckingBackend : public ConsoleBackend {
+// Plays the script through the tests' in-memory backend and checks the
+// program at every wait: between keys, while the help is shown and while the
+// fault screen waits.
+class Checker : public testing::BackendWatcher {
  public:
-  CheckingBackend(const std::uint8_t* data, std::size_t size) : script_(data, size) {
+  Checker(const std::uint8_t* data, std::size_t size) : script_(data, size) {
+    backend_.KeepFrames(false);
+    backend_.Watch(this);
     TakeDeliveries();  // the ones that act during start-up
   }
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  testing::MemoryBackend& backend() { return backend_; }
 
   void Attach(const CalcState& state, const ConsoleSurface& console) {
     state_ = &state;
     console_ = &console;
   }
 
-  void Present(const ScreenModel& model) override { presented_ = model; }
-
-  void ReadKeys(std::deque<std::string>& keys) override {
-    ++reads_;
+  void Reading() override {
     if (!std::isfinite(state_->accumulator)) Fail("the total is not finite", Screen());
-    if (state_->entryText.size() > kMaxEntry) Fail("the entry outgrew 32767 characters", Screen());
+    if (state_->entryText.size() > kMaxEntryLength) {
+      Fail("the entry outgrew 32767 characters", Screen());
+    }
     const bool suspended = console_->trapState() == TrapState::kSuspended;
     if (suspended && !inHelp_) {
       helpKeyGiven_ = false;
@@ -303,16 +227,30 @@ class CheckingBackend : public ConsoleBackend {
       if (!started_) helpInStartUp_ = true;
     }
     inHelp_ = suspended;
-
-    const auto [first, last] = deliveries_.equal_range(reads_);
-    for (auto it = first; it != last; ++it) HandOver(it->second, keys);
-    deliveries_.erase(first, last);
-    for (const std::string& key : ready_) HandOver(key, keys);
-    ready_.clear();
   }
 
-  void WaitForInput() override {
-    if (!SameCells(presented_.data(), Screen().data(), presented_.size())) {
+  bool HandingOver(const std::string& key) override {
+    const bool trapped = IsF1Key(key) && console_->trapState() != TrapState::kOff;
+    if (!trapped) {
+      // Until the face is captured, only the key that closes a help may come in,
+      // so that the capture shows the face before any key acted on it.
+      if (!started_) {
+        if (!inHelp_ || helpKeyGiven_) return false;
+        helpKeyGiven_ = true;
+      }
+      if (console_->faultActive()) faultKeyGiven_ = true;
+    } else if (!console_->faultActive()) {
+      // Served at once, or once the help that is open has closed; never over the fault screen.
+      helpOwed_ = true;
+    }
+    return true;
+  }
+
+  // Checks the screen, then hands the backend the script's next batch and
+  // the keys to come during the operations after it; with none left the
+  // backend ends the run.
+  void Waiting() override {
+    if (!SameCells(backend_.presented().data(), Screen().data(), Screen().size())) {
       Fail("the screen was not shown before a wait", Screen());
     }
     if (console_->faultActive()) {
@@ -328,20 +266,14 @@ class CheckingBackend : public ConsoleBackend {
     }
 
     auto batch = script_.TakeBatch();
-    if (!batch) throw ScriptExhausted{};
-    ready_ = std::move(*batch);
+    if (!batch) return;
+    backend_.TypeAtOnce(*batch);
     TakeDeliveries();
   }
 
-  // A fault drops the keys typed ahead of its screen; the script goes on.
-  void DiscardInput() override {
-    ready_.clear();
-    deliveries_.clear();
-  }
-
-  void Restore() noexcept override {
-    if (++restores_ != 1) Fail("the console was given back twice", Screen());
-    if (!SameCells(presented_.data(), Screen().data(), presented_.size())) {
+  void Restoring() noexcept override {
+    if (backend_.restores() != 1) Fail("the console was given back twice", Screen());
+    if (!SameCells(backend_.presented().data(), Screen().data(), Screen().size())) {
       Fail("the last screen was not shown", Screen());
     }
     if (console_->faultActive()) {
@@ -358,8 +290,6 @@ class CheckingBackend : public ConsoleBackend {
     }
   }
 
-  int restores() const { return restores_; }
-
  private:
   const ScreenModel& Screen() const { return console_->model(); }
 
@@ -367,25 +297,8 @@ class CheckingBackend : public ConsoleBackend {
     while (script_.NextIsDelivery()) {
       auto delivery = script_.TakeDelivery();
       if (!delivery) return;
-      deliveries_.emplace(reads_ + 1 + delivery->delay, std::move(delivery->key));
+      backend_.DeliverAtRead(backend_.reads() + 1 + delivery->delay, std::move(delivery->key));
     }
-  }
-
-  void HandOver(const std::string& key, std::deque<std::string>& keys) {
-    const bool trapped = IsF1Key(key) && console_->trapState() != TrapState::kOff;
-    if (!trapped) {
-      // Until the face is captured, only the key that closes a help may come in,
-      // so that the capture shows the face before any key acted on it.
-      if (!started_) {
-        if (!inHelp_ || helpKeyGiven_) return;
-        helpKeyGiven_ = true;
-      }
-      if (console_->faultActive()) faultKeyGiven_ = true;
-    } else if (!console_->faultActive()) {
-      // Served at once, or once the help that is open has closed; never over the fault screen.
-      helpOwed_ = true;
-    }
-    keys.push_back(key);
   }
 
   bool ClearedIn(int foreground, int background) const {
@@ -425,7 +338,7 @@ class CheckingBackend : public ConsoleBackend {
         Fail("the face changed outside its fields", screen);
       }
     }
-    const std::string indicator = CellText(screen, 1, 48, 54);
+    const std::string indicator = ModelCodes(screen, 1, 48, 54);
     if (indicator != "Decimal" && indicator != "  Hex  ") {
       Fail("the mode indicator is garbled", screen);
     }
@@ -448,7 +361,7 @@ class CheckingBackend : public ConsoleBackend {
       Fail("the pending operator is not an operator", screen);
     }
     CheckFace();
-    if (CellText(screen, 1, 48, 54) != (state.hexMode ? "  Hex  " : "Decimal")) {
+    if (ModelCodes(screen, 1, 48, 54) != (state.hexMode ? "  Hex  " : "Decimal")) {
       Fail("the mode indicator does not show the mode", screen);
     }
     for (int row = 1; row <= 20; ++row) {
@@ -460,12 +373,12 @@ class CheckingBackend : public ConsoleBackend {
       }
     }
 
-    if (CellText(screen, 18, 41, 63) != " " + Field(state.entryText)) {
+    if (ModelCodes(screen, 18, 41, 63) != " " + Field(state.entryText)) {
       Fail("the entry line does not show the entry right-aligned in columns 42-63", screen);
     }
 
     // The result line keeps the form it was last drawn in, whatever the mode now.
-    const std::string result = CellText(screen, 20, 42, 63);
+    const std::string result = ModelCodes(screen, 20, 42, 63);
     if (result[kFieldWidth - 1] == ' ') Fail("the result line does not end in column 63", screen);
     bool shown = result == Field(FormatDecimal(state.accumulator));
     try {
@@ -485,7 +398,7 @@ class CheckingBackend : public ConsoleBackend {
       if (!line.empty() && line[0] == '=') Fail("a tape line begins with \"=\"", screen);
       const int row = static_cast<int>(slot) + 7;
       const std::string want = line.empty() ? std::string(kTapeWidth, ' ') : line;
-      if (CellText(screen, row, 41, 63) != want) Fail("the tape shows other lines", screen);
+      if (ModelCodes(screen, row, 41, 63) != want) Fail("the tape shows other lines", screen);
     }
   }
 
@@ -496,7 +409,7 @@ class CheckingBackend : public ConsoleBackend {
           row <= static_cast<int>(kHelpLines.size()) ? kHelpLines[row - 1] : "";
       std::string want(line);
       want.resize(37, ' ');
-      if (CellText(screen, row, 1, 37) != want) Fail("the help text is not shown", screen);
+      if (ModelCodes(screen, row, 1, 37) != want) Fail("the help text is not shown", screen);
       for (int column = 1; column <= static_cast<int>(line.size()); ++column) {
         const Cell& cell = screen[CellIndex(row, column)];
         if (cell.foreground != 7 || cell.background != 0) {
@@ -509,10 +422,11 @@ class CheckingBackend : public ConsoleBackend {
 
   void CheckFaultScreen() const {
     const ScreenModel& screen = Screen();
-    if (CellText(screen, 1, 1, static_cast<int>(kFaultMessage.size())) != kFaultMessage) {
+    if (ModelCodes(screen, 1, 1, static_cast<int>(kFaultScreenMessage.size())) !=
+        kFaultScreenMessage) {
       Fail("the fault screen does not show its message", screen);
     }
-    for (int column = 1; column <= static_cast<int>(kFaultMessage.size()); ++column) {
+    for (int column = 1; column <= static_cast<int>(kFaultScreenMessage.size()); ++column) {
       const Cell& cell = screen[CellIndex(1, column)];
       if (cell.foreground != 15 || cell.background != 4) {
         Fail("the fault message is not white on red", screen);
@@ -522,14 +436,10 @@ class CheckingBackend : public ConsoleBackend {
   }
 
   KeyScript script_;
+  testing::MemoryBackend backend_;
   const CalcState* state_ = nullptr;
   const ConsoleSurface* console_ = nullptr;
-  std::multimap<int, std::string> deliveries_;  // by the read that hands them over
-  std::vector<std::string> ready_;              // released by the last wait
-  ScreenModel presented_{};
   ScreenModel face_{};
-  int reads_ = 0;
-  int restores_ = 0;
   bool started_ = false;        // the face has been captured
   bool inHelp_ = false;         // the help trap was suspended at the last read
   bool helpKeyGiven_ = false;   // during start-up: the open help has its closing key
@@ -544,16 +454,16 @@ class CheckingBackend : public ConsoleBackend {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace talven;
-  CheckingBackend backend(data, size);
-  ConsoleSurface console(backend, RaiseInvalidArgument);
+  Checker checker(data, size);
+  ConsoleSurface console(checker.backend(), RaiseInvalidArgument);
   CalcState state;
-  backend.Attach(state, console);
+  checker.Attach(state, console);
   try {
     RunCalculator(state, console);
-  } catch (const ScriptExhausted&) {
+  } catch (const testing::ScriptExhausted&) {
     return 0;  // left waiting for a key: every wait so far was checked
   }
-  if (backend.restores() != 1) {
+  if (checker.backend().restores() != 1) {
     Fail("the program ended without giving the console back", console.model());
   }
   return 0;

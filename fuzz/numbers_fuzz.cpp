@@ -35,9 +35,6 @@
 namespace talven {
 namespace {
 
-constexpr std::size_t kReadLimit = 255;
-constexpr int kKeptDigits = 18;
-constexpr int kExponentCap = 32767;
 // 2^1024 - 2^970: from here on the nearest double would lie past the largest.
 const long double kOverflowThreshold =
     std::ldexp(static_cast<long double>(0x3fffffffffffffULL), 970);
@@ -64,47 +61,19 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The decimal reading, worked out on its own: the mantissa cut after 18
-// significant digits and the power of ten as a decimal text for strtod and
-// strtold, which round correctly.
+// The decimal reading of talven's own digit scan, its power of ten as a
+// decimal text for strtod and strtold, which round correctly.
 struct DecimalReading {
   bool zero = true;
   std::string text;  // "<kept digits>E<power>"
 };
 
 DecimalReading ReadDecimalText(std::string_view entry) {
-  const std::string_view text = entry.substr(0, std::min(entry.size(), kReadLimit));
-  std::string kept;
-  long scale = 0;
-  bool sawPoint = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      if (sawPoint) break;
-      sawPoint = true;
-      continue;
-    }
-    if (!IsDigit(c)) break;
-    if (kept.empty() && c == '0') {
-      if (sawPoint) --scale;
-    } else if (static_cast<int>(kept.size()) < kKeptDigits) {
-      kept += c;
-      if (sawPoint) --scale;
-    } else if (!sawPoint) {
-      ++scale;
-    }
-  }
+  const DecimalDigits scan = ScanDecimalEntry(entry);
   DecimalReading reading;
-  if (kept.empty()) return reading;
-  long exponent = 0;
-  if (i < text.size() && std::string_view("DdEe").find(text[i]) != std::string_view::npos) {
-    for (++i; i < text.size() && IsDigit(text[i]); ++i) {
-      exponent = std::min<long>(exponent * 10 + (text[i] - '0'), kExponentCap);
-    }
-  }
+  if (scan.digits == 0) return reading;
   reading.zero = false;
-  reading.text = kept + "E" + std::to_string(scale + exponent);
+  reading.text = std::to_string(scan.digits) + "E" + std::to_string(scan.power);
   return reading;
 }
 
@@ -143,7 +112,7 @@ std::optional<double> CheckParse(std::string_view text, std::string_view input) 
 
   std::uint32_t digits = 0;
   int significant = 0;
-  for (const char c : text.substr(0, std::min(text.size(), kReadLimit))) {
+  for (const char c : text.substr(0, kEntryReadLimit)) {
     const int digit = HexDigit(c);
     if (digit < 0) break;
     if (significant == 0 && digit == 0) continue;

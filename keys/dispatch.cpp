@@ -8,6 +8,7 @@
 #include "keys/entry_keys.h"
 #include "keys/operator_key.h"
 #include "tape/tape_record.h"
+#include "view/colours.h"
 #include "view/display_field.h"
 #include "view/face.h"
 
@@ -26,19 +27,19 @@ void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key
   }
   switch (MatchKey(key, state.hexMode)) {
     case KeyRow::kQuit:
-      console.SetColours(7, 0);
+      UseColours(console, kPlainColours);
       console.ClearScreen();
       state.quitRequested = true;
       return;
     case KeyRow::kMode:
       SwitchMode(state);
       ShowModeIndicator(console, state.hexMode);
-      if (Recording(tape)) tape->Append(ModeRecord(state.hexMode));
+      if (RecordsWanted(tape)) tape->Append(ModeRecord(state.hexMode));
       return;
     case KeyRow::kClear:
       ClearTotal(state);
       ShowAccumulator(state, console);
-      if (Recording(tape)) tape->Append(ClearRecord(state.hexMode));
+      if (RecordsWanted(tape)) tape->Append(ClearRecord(state.hexMode));
       return;
     case KeyRow::kEntry:
       return EntryKey(state, console, key);

@@ -17,7 +17,7 @@ void OperatorKey(CalcState& state, ConsoleSurface& console, std::string_view key
   ShowAccumulator(state, console);
   AdvanceTape(state, console);
   // Written only once the line is on the tape: after a fault it never gets there.
-  if (Recording(tape)) tape->Append(OperatorRecords(step, state));
+  if (RecordsWanted(tape)) tape->Append(OperatorRecords(step, state));
 }
 
 }  // namespace talven

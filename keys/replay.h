@@ -1,19 +1,16 @@
-// Taking a session up again: the lines of a tape file replayed through the
-// key handlers, so that the state and every cell of the screen come out as
-// the keys that made those lines left them.
+// Taking a session up again: the steps the tape layer worked out from a tape
+// file replayed through the key handlers, so that the state and every cell
+// of the screen come out as the keys that made those lines left them.
 #pragma once
-
-#include <vector>
 
 #include "calc/calc_state.h"
 #include "console/console_surface.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_replay.h"
 
 namespace talven {
 
-// Replays `lines` (a session as FindResumeSession gives it: worked out once
-// by the rules, so that none of them faults) on the face as start-up draws
-// it. Nothing goes to a tape file.
-void ReplayTapeLines(CalcState& state, ConsoleSurface& console, const std::vector<TapeLine>& lines);
+// Replays `session` (worked out by the rules already, so that none of its
+// steps faults) on the face as start-up draws it. Nothing goes to a tape file.
+void ReplayTapeLines(CalcState& state, ConsoleSurface& console, const ResumeSession& session);
 
 }  // namespace talven

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tape/tape_reader.h"
-
 namespace talven {
 namespace {
 
@@ -43,8 +41,8 @@ bool IsFifo(const std::string& path) {
 bool SameFile(int a, int b) {
   struct stat first {};
   struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return a >= 0 && b >= 0 && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -55,7 +53,11 @@ TapeFile::~TapeFile() {
   if (readFd_ >= 0) close(readFd_);
 }
 
-bool TapeFile::Open(const std::string& path, std::string& reason, std::string* heldText) {
+bool TapeFile::SameFile(int fd) const {
+  return regular_ && talven::SameFile(fd_, fd);
+}
+
+bool TapeFile::Open(const std::string& path, std::string& reason) {
   // O_NONBLOCK: opening a FIFO that nobody reads would wait for ever; it
   // fails with ENXIO instead. O_NOCTTY: a terminal named here must not become
   // our controlling terminal. No O_DSYNC: Sync makes the lines durable, once
@@ -83,23 +85,14 @@ bool TapeFile::Open(const std::string& path, std::string& reason, std::string* h
   const bool regular = S_ISREG(status.st_mode);
   int readFd = -1;
   if (regular) {
-    // The same file again for reading: what it ends in, and what it holds.
+    // The same file again, for what it ends in before the first write. Where
+    // it cannot be (a file one may write but not read, or one replaced
+    // between the two opens), it is taken to end in a line break.
     readFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (readFd >= 0 && !SameFile(fd, readFd)) {
+    if (readFd >= 0 && !talven::SameFile(fd, readFd)) {
       close(readFd);
       readFd = -1;
-      errno = ENOENT;  // replaced between the two opens
     }
-    if (heldText != nullptr) {
-      if (const int error = readFd < 0 ? errno : ReadText(readFd, *heldText); error != 0) {
-        reason = std::strerror(error);
-        if (readFd >= 0) close(readFd);
-        close(fd);
-        return false;
-      }
-    }
-  } else if (heldText != nullptr) {
-    heldText->clear();
   }
   if (fd_ >= 0) close(fd_);
   if (readFd_ >= 0) close(readFd_);

@@ -21,9 +21,8 @@ class TapeFile {
   // (totals can be private); never truncates and never waits. A FIFO that no
   // program reads and a terminal are refused. On failure returns false with
   // what is wrong in `reason`: the system's reason, "no program is reading
-  // it" or "is a terminal". With `heldText`, a regular file's whole text is
-  // read into it as well (for resuming; nothing for a pipe or a device).
-  bool Open(const std::string& path, std::string& reason, std::string* heldText = nullptr);
+  // it" or "is a terminal". Nothing is read: the writer only writes.
+  bool Open(const std::string& path, std::string& reason);
 
   // How a write waits while the file takes nothing (a pipe whose reader is
   // slow): true once it takes bytes again, false when the program is ending
@@ -53,6 +52,10 @@ class TapeFile {
   // file) made durable: those it can vouch for after a failure.
   long linesSaved() const { return regular_ ? linesSynced_ : linesWritten_; }
   const std::string& path() const { return path_; }
+  // Whether the file is a regular one (not a pipe or a device), and whether
+  // `fd` is open on that very file: the one to read for going on from it.
+  bool regular() const { return regular_; }
+  bool SameFile(int fd) const;
 
  private:
   bool WaitForRoom();
@@ -72,7 +75,7 @@ class TapeFile {
 };
 
 // Whether `tape` is there and recording: callers skip making records otherwise.
-inline bool Recording(const TapeFile* tape) {
+inline bool RecordsWanted(const TapeFile* tape) {
   return tape != nullptr && tape->recording();
 }
 

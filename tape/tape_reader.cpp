@@ -1,17 +1,33 @@
 #include "tape/tape_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <new>
 
 #include "tape/tape_record.h"
 
 namespace talven {
+
+using namespace tape_format;
+
 namespace {
+
+constexpr std::string_view kNotATapeLine = "not a tape line";
+
+// What is read from a file at once; the buffer also holds the longest line.
+constexpr std::size_t kChunk = 64 * 1024;
+
+TapeLine NotATapeLine(std::string_view problem) {
+  TapeLine line;
+  line.kind = Kind::kNotATapeLine;
+  line.mark = 0;
+  line.problem = problem;
+  return line;
+}
 
 // The characters the entry keys type, in either mode.
 bool IsEntryText(std::string_view figure) {
@@ -21,141 +37,140 @@ bool IsEntryText(std::string_view figure) {
 }
 
 // "# STAMP talven VERSION", and " resumed" after it for a session that goes on.
-std::optional<TapeLine> ParseHeader(std::string_view text) {
-  if (!text.starts_with("# ")) return std::nullopt;
+TapeLine ParseHeader(std::string_view text) {
   std::string_view rest = text.substr(2);
   std::string_view words[5];
   std::size_t count = 0;
   while (!rest.empty()) {
-    if (count == std::size(words)) return std::nullopt;
+    if (count == std::size(words)) return NotATapeLine(kNotATapeLine);
     const std::size_t blank = rest.find(' ');
     words[count++] = rest.substr(0, blank);
     if (blank == std::string_view::npos) break;
     rest.remove_prefix(blank + 1);
   }
   const bool resumed = count == 4 && words[3] == kResumedWord;
-  if ((count != 3 && !resumed) || words[1] != "talven") return std::nullopt;
+  if ((count != 3 && !resumed) || words[1] != kProgramWord) return NotATapeLine(kNotATapeLine);
   for (std::size_t i = 0; i < count; ++i) {
-    if (words[i].empty()) return std::nullopt;
+    if (words[i].empty()) return NotATapeLine(kNotATapeLine);
   }
   TapeLine line;
-  line.kind = TapeLine::Kind::kHeader;
-  line.mark = '#';
+  line.kind = Kind::kHeader;
+  line.mark = kHeaderMark;
   line.resumed = resumed;
   return line;
 }
 
 }  // namespace
 
-std::optional<TapeLine> ParseTapeLine(std::string_view text) {
-  if (text.size() > kLongestTapeLine) return std::nullopt;
-  if (!text.empty() && text.front() == '#') return ParseHeader(text);
-  TapeLine line;
-  if (!text.empty()) {
-    line.mark = text.front();
-    if (text.size() > 1 && text[1] != ' ') return std::nullopt;
-    std::string_view figure = text.substr(std::min<std::size_t>(text.size(), 2));
-    figure.remove_prefix(std::min(figure.find_first_not_of(' '), figure.size()));
-    // A figure is one word: blanks after it are not the file's.
-    if (figure.find(' ') != std::string_view::npos) return std::nullopt;
-    line.figure = figure;
+TapeLine ParseTapeLine(std::string_view text) {
+  if (text.size() > kLongestLine) return NotATapeLine(kNotATapeLine);
+  // An empty line is a blank one whose blanks an editor took away.
+  const char mark = text.empty() ? kNothingAfterTotalMark : text.front();
+  const std::optional<Kind> kind = KindOfMark(mark);
+  if (!kind) return NotATapeLine(kNotATapeLine);
+  if (*kind == Kind::kHeader) {
+    return text.starts_with("# ") ? ParseHeader(text) : NotATapeLine(kNotATapeLine);
   }
-  switch (line.mark) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '^':
-    case '=':
-      line.kind = TapeLine::Kind::kEntry;
-      return IsEntryText(line.figure) ? std::optional(line) : std::nullopt;
-    case ' ':
+  if (text.size() > 1 && text[1] != ' ') return NotATapeLine(kNotATapeLine);
+  std::string_view figure = text.substr(std::min(text.size(), kFigureStart));
+  figure.remove_prefix(std::min(figure.find_first_not_of(' '), figure.size()));
+  // A figure is one word: blanks after it are not the file's.
+  if (figure.find(' ') != std::string_view::npos) return NotATapeLine(kNotATapeLine);
+  TapeLine line;
+  line.kind = *kind;
+  line.mark = mark;
+  line.figure = figure;
+  switch (*kind) {
+    case Kind::kEntry:
       // Nothing typed after a total: no figure.
-      line.kind = TapeLine::Kind::kEntry;
-      return line.figure.empty() ? std::optional(line) : std::nullopt;
-    case 'T':
-      line.kind = TapeLine::Kind::kTotal;
+      if (mark == kNothingAfterTotalMark) {
+        return figure.empty() ? line : NotATapeLine(kNotATapeLine);
+      }
+      return IsEntryText(figure) ? line : NotATapeLine(kNotATapeLine);
+    case Kind::kPending:
+      line.key = PendingKey(figure);
+      return line.key != 0 ? line : NotATapeLine(kNotATapeLine);
+    case Kind::kMode:
+      line.hexMode = figure == kHexFigure;
+      return line.hexMode || figure == kDecimalFigure ? line : NotATapeLine(kNotATapeLine);
+    case Kind::kTotal:
+    case Kind::kClear:
+    case Kind::kFault:
+    case Kind::kHeader:
+    case Kind::kNotATapeLine:
       return line;
-    case 'P':
-      line.kind = TapeLine::Kind::kPending;
-      line.key = PendingKey(line.figure);
-      return line.key != 0 ? std::optional(line) : std::nullopt;
-    case 'C':
-      line.kind = TapeLine::Kind::kClear;
-      return line;
-    case 'H':
-      line.kind = TapeLine::Kind::kMode;
-      line.hexMode = line.figure == kHexFigure;
-      return line.hexMode || line.figure == kDecimalFigure ? std::optional(line) : std::nullopt;
-    case '!':
-      line.kind = TapeLine::Kind::kFault;
-      return line;
-    default:
-      return std::nullopt;
+  }
+  return line;
+}
+
+TapeReader::TapeReader(std::string_view text)
+    : knownSize_(text.size()), rest_(text), atEnd_(true) {}
+
+TapeReader::TapeReader(int fd) : fd_(fd), buffer_(kChunk + kLongestLine + 1, '\0') {
+  rest_ = std::string_view(buffer_.data(), 0);
+}
+
+bool TapeReader::Fill() {
+  // What is left is part of one line, shorter than the longest: it moves to
+  // the front, and the buffer has room for a whole chunk after it.
+  char* const front = buffer_.data();
+  const std::size_t kept = rest_.size();
+  if (kept > 0 && rest_.data() != front) std::memmove(front, rest_.data(), kept);
+  for (;;) {
+    const ssize_t got = read(fd_, front + kept, buffer_.size() - kept);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error_ = errno;
+      return false;
+    }
+    atEnd_ = got == 0;
+    rest_ = std::string_view(front, kept + static_cast<std::size_t>(got));
+    return true;
   }
 }
 
-bool TapeLines::Next(std::string_view& line) {
-  if (at_ >= text_.size()) return false;
-  const std::size_t end = text_.find('\n', at_);
-  if (end == std::string_view::npos) {
-    line = text_.substr(at_);
-    at_ = text_.size();
-  } else {
-    line = text_.substr(at_, end - at_);
-    at_ = end + 1;
+bool TapeReader::Next() {
+  if (stopped_ || error_ != 0) return false;
+  for (;;) {
+    const std::size_t end = rest_.find('\n');
+    if (end != std::string_view::npos) {
+      text_ = rest_.substr(0, end);
+      rest_.remove_prefix(end + 1);
+      break;
+    }
+    if (rest_.size() > kLongestLine) {
+      // What follows is not read: this line is the last.
+      text_ = rest_.substr(0, kLongestLine + 1);
+      rest_ = {};
+      break;
+    }
+    if (atEnd_) {
+      // The last line counts whether or not a line break ends it.
+      if (rest_.empty()) return false;
+      text_ = rest_;
+      rest_ = {};
+      break;
+    }
+    if (!Fill()) return false;
   }
   ++number_;
+  line_ = ParseTapeLine(text_);
+  // A file whose first line is none of the file's is of another kind; a
+  // line longer than any tape line may have no end.
+  stopped_ = text_.size() > kLongestLine || (number_ == 1 && line_.kind == Kind::kNotATapeLine);
   return true;
 }
 
-namespace {
-
-// The one read loop: the rest of `fd` into `text`, until `enough(text)` says
-// what has come will do. 0, or the errno of what failed (ENOMEM for a text
-// too large to hold, after which `text` is empty).
-template <typename Enough>
-int ReadUntil(int fd, std::string& text, Enough enough) {
-  text.clear();
-  char buffer[64 * 1024];
+int ReadTape(int fd, const std::function<void(TapeReader&)>& walk) {
+  // The one place where a tape too large to hold (an endless stream of tape
+  // lines, a session of more lines than memory) becomes one that cannot be read.
   try {
-    for (;;) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return errno;
-      if (got == 0) return 0;
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (enough(text)) return 0;
-    }
+    TapeReader reader(fd);
+    walk(reader);
+    return reader.error();
   } catch (const std::bad_alloc&) {
-    text = std::string();
     return ENOMEM;
   }
-}
-
-}  // namespace
-
-int ReadText(int fd, std::string& text) {
-  return ReadUntil(fd, text, [](const std::string&) { return false; });
-}
-
-int ReadTapeText(const std::string& path, std::string& text) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
-  std::size_t lineStart = 0;  // of the line not yet looked at
-  const int error = ReadUntil(fd, text, [&lineStart](std::string& read) {
-    for (std::size_t end; (end = read.find('\n', lineStart)) != std::string::npos;) {
-      if (!ParseTapeLine(std::string_view(read).substr(lineStart, end - lineStart))) {
-        read.resize(end + 1);  // what follows is not read: the check ends here
-        return true;
-      }
-      lineStart = end + 1;
-    }
-    return read.size() - lineStart > kLongestTapeLine;
-  });
-  if (!standardInput) close(fd);
-  return error;
 }
 
 }  // namespace talven

@@ -1,61 +1,83 @@
-// Reading a tape file back: each line taken apart into what it records, in
-// the format tape/tape_record.h describes. A reader is lenient only where an
-// editor may have been at work: the figure need not be right-aligned, and the
-// blanks that end a line may be gone (an empty line is the blank line after a
-// total, a lone "+" an entry of nothing).
+// Reading a tape file back: each line taken apart, once, into what it
+// records, in the format tape/tape_format.h describes. A reader is lenient
+// only where an editor may have been at work: the figure need not be
+// right-aligned, and the blanks that end a line may be gone (an empty line is
+// the blank line after a total, a lone "+" an entry of nothing).
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "calc/key_rules.h"
+#include "tape/tape_format.h"
 
 namespace talven {
 
 struct TapeLine {
-  enum class Kind { kHeader, kEntry, kTotal, kPending, kClear, kMode, kFault };
+  using Kind = tape_format::Kind;
   Kind kind = Kind::kEntry;
   // Column 1: for an entry the operator applied ('+' '-' '*' '/' '^'), '='
   // for a number typed after a total, ' ' for nothing typed after one.
   char mark = ' ';
-  std::string_view figure;  // without the blanks before it
-  bool resumed = false;     // kHeader: the session goes on from the one before
-  bool hexMode = false;     // kMode: the mode switched to
-  char key = 0;             // kPending: the operator key that waits, '\r' for Enter
+  std::string_view figure;   // without the blanks before it
+  bool resumed = false;      // kHeader: the session goes on from the one before
+  bool hexMode = false;      // kMode: the mode switched to
+  char key = 0;              // kPending: the operator key that waits, '\r' for Enter
+  std::string_view problem;  // kNotATapeLine: what is wrong with it, in a few words
 };
 
-// No line the calculator writes is longer: the line of the longest entry.
-inline constexpr std::size_t kLongestTapeLine = 2 + kMaxEntryLength;
+// What the line `text` (without its line break) records. The views point
+// into `text`.
+TapeLine ParseTapeLine(std::string_view text);
 
-// What the line `text` (without its line break) records; nothing when it is
-// not a tape line. The views point into `text`.
-std::optional<TapeLine> ParseTapeLine(std::string_view text);
-
-// The rest of `fd` into `text`: 0, or the errno of what failed (ENOMEM for
-// a text too large to hold).
-int ReadText(int fd, std::string& text);
-
-// The text of the tape file at `path` ("-": standard input) for checking it:
-// 0, or the errno of what failed, as ReadText. Reading stops after the first line that is
-// not a tape line, or once a line is longer than any tape line, so that a
-// stream without end or a file of another kind is told at once.
-int ReadTapeText(const std::string& path, std::string& text);
-
-// The lines of a whole file in turn, numbered from 1. The last line counts
-// whether or not a line break ends it.
-class TapeLines {
+// The lines of a tape, each parsed as it is read. Reading stops after the
+// first line when that is not a tape line, or once a line is longer than any
+// tape line (that line is the last given, as not a tape line): a file of
+// another kind, /dev/zero or a stream without end is told at once. Any other
+// line that is not a tape line is given with its problem, and reading goes
+// on; what it means is for the one who reads to say.
+class TapeReader {
  public:
-  explicit TapeLines(std::string_view text) : text_(text) {}
-  // The next line, without its line break; false after the last.
-  bool Next(std::string_view& line);
+  // The lines of `text`, which must outlive the reader.
+  explicit TapeReader(std::string_view text);
+  // The lines read from `fd`, which stays open; read(2) as they are wanted.
+  explicit TapeReader(int fd);
+  TapeReader(const TapeReader&) = delete;
+  TapeReader& operator=(const TapeReader&) = delete;
+
+  // Takes the next line; false after the last one, when reading has
+  // stopped, or when a read failed (then `error()` says why).
+  bool Next();
+  // The line taken, parsed: its views are valid until the next `Next`.
+  const TapeLine& line() const { return line_; }
+  // Its text, without the line break, and its number, from 1.
+  std::string_view text() const { return text_; }
   int number() const { return number_; }
+  // The errno of the read that failed, 0 while none has.
+  int error() const { return error_; }
+  // How long the text is where that is known (a text in memory), else 0:
+  // for a walk to make room for what it writes of it at once.
+  std::size_t knownSize() const { return knownSize_; }
 
  private:
-  std::string_view text_;
-  std::size_t at_ = 0;
+  bool Fill();
+
+  int fd_ = -1;
+  std::size_t knownSize_ = 0;
+  std::string buffer_;  // read from fd_, not yet taken
+  std::string_view rest_;
+  bool atEnd_ = false;
+  bool stopped_ = false;
+  int error_ = 0;
   int number_ = 0;
+  std::string_view text_;
+  TapeLine line_;
 };
+
+// Reads the tape file open on `fd` through `walk`, which takes its lines
+// from the reader it is given: 0, or the errno of what failed, ENOMEM when
+// what the walk keeps of it is too large to hold.
+int ReadTape(int fd, const std::function<void(TapeReader&)>& walk);
 
 }  // namespace talven

@@ -4,24 +4,27 @@
 #include <cstdlib>
 
 #include "calc/key_rules.h"
-#include "view/layout.h"
+#include "tape/tape_format.h"
+#include "view/fault_screen.h"
 #include "view/number_format.h"
 
 namespace talven {
-namespace {
 
-// The figure stands as the display field shows it.
-constexpr std::size_t kFigureWidth = layout::kFieldWidth;
+using namespace tape_format;
 
-std::string Record(char mark, std::string_view figure) {
-  std::string line{mark, ' '};
-  if (figure.size() < kFigureWidth) line.append(kFigureWidth - figure.size(), ' ');
-  line.append(figure);
-  line += '\n';
-  return line;
+void AppendRecord(std::string& records, char mark, std::string_view figure) {
+  records += mark;
+  records.append(kFigureStart - 1, ' ');
+  if (figure.size() < kFigureWidth) records.append(kFigureWidth - figure.size(), ' ');
+  records.append(figure);
+  records += '\n';
 }
 
-}  // namespace
+std::string RecordLine(char mark, std::string_view figure) {
+  std::string line;
+  AppendRecord(line, mark, figure);
+  return line;
+}
 
 std::string HeaderRecord(const std::tm& localTime, bool resumed) {
   char stamp[32];
@@ -36,7 +39,8 @@ std::string HeaderRecord(const std::tm& localTime, bool resumed) {
   char offset[32];
   std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", offsetMinutes < 0 ? '-' : '+', hours,
                 minutes);
-  std::string header = std::string("# ") + stamp + offset + " talven " TALVEN_VERSION;
+  std::string header{kHeaderMark, ' '};
+  header.append(stamp).append(offset).append(" ").append(kProgramWord).append(" " TALVEN_VERSION);
   if (resumed) header.append(" ").append(kResumedWord);
   return header + '\n';
 }
@@ -46,62 +50,50 @@ std::string EntryRecord(char applied, bool numberTyped, std::string_view entryTe
     // No arithmetic: a number typed replaces the total, otherwise nothing
     // happens. Both look blank on screen; the file tells them apart, so
     // that every total can be worked out again from the lines above it.
-    return Record(numberTyped ? '=' : ' ', entryText);
+    return RecordLine(numberTyped ? kTypedAfterTotalMark : kNothingAfterTotalMark, entryText);
   }
-  return Record(applied, entryText);
+  return RecordLine(applied, entryText);
 }
 
 std::string TotalRecord(double total, bool hexMode) {
-  return Record('T', FormatTotal(total, hexMode));
+  return RecordLine(kTotalMark, FormatTotal(total, hexMode));
 }
 
 std::string_view PendingFigure(char key) {
-  switch (key) {
-    case '+':
-      return "+";
-    case '-':
-      return "-";
-    case '*':
-      return "*";
-    case '/':
-      return "/";
-    case '^':
-      return "^";
-    case '=':
-      return "=";
-    case '\r':
-      return "Enter";
+  for (const PendingRow& row : kPendingFigures) {
+    if (row.key == key) return row.figure;
   }
   return {};
 }
 
 char PendingKey(std::string_view figure) {
-  for (char key : {'+', '-', '*', '/', '^', '=', '\r'}) {
-    if (PendingFigure(key) == figure) return key;
+  for (const PendingRow& row : kPendingFigures) {
+    if (row.figure == figure) return row.key;
   }
   return 0;
 }
 
 std::string PendingRecord(char key) {
-  return Record('P', PendingFigure(key));
+  return RecordLine(kPendingMark, PendingFigure(key));
 }
 
 std::string OperatorRecords(const OperatorStep& step, const CalcState& state) {
   std::string records = EntryRecord(step.applied, step.numberTyped, step.entryText);
-  if (step.total) records += TotalRecord(state.accumulator, state.hexMode);
-  return records + PendingRecord(state.pendingOperator);
+  if (step.total) AppendRecord(records, kTotalMark, FormatTotal(state.accumulator, state.hexMode));
+  AppendRecord(records, kPendingMark, PendingFigure(state.pendingOperator));
+  return records;
 }
 
 std::string ClearRecord(bool hexMode) {
-  return Record('C', FormatTotal(0, hexMode));
+  return RecordLine(kClearMark, FormatTotal(0, hexMode));
 }
 
 std::string ModeRecord(bool hexMode) {
-  return Record('H', hexMode ? kHexFigure : kDecimalFigure);
+  return RecordLine(kModeMark, hexMode ? kHexFigure : kDecimalFigure);
 }
 
 std::string FaultRecord() {
-  return Record('!', kFaultMessage);
+  return RecordLine(kFaultMark, kFaultMessage);
 }
 
 }  // namespace talven

@@ -1,23 +1,5 @@
-// The records of the tape file, one line each, in the fixed columns of a
-// printing calculator's paper tape:
-//
-//   column 1      a mark: what the line records
-//   column 2      a blank
-//   columns 3-24  the figure, right-aligned; a longer figure starts in
-//                 column 3 and runs on past column 24
-//
-// Marks: "+" "-" "*" "/" "^" an entry with the operator applied to it; "="
-// an entry typed after a total, which starts a new calculation; a blank mark
-// (and no figure) a line made after a total with nothing typed; "T" a total,
-// after "=" or Enter; "P" the operator key just pressed, which now waits for
-// the next entry, its figure "+" "-" "*" "/" "^" "=" or "Enter" (after every
-// operator key, below its entry and total: the one line that says which key
-// waits when the session ends, and whether a total was "=" or Enter); "C"
-// the total set to 0 by Space; "H" a switch of mode, its figure "Hex" or
-// "Decimal"; "!" a fault, the last line of a session; "#" the header that
-// begins a session, ending in " resumed" when the session goes on from the
-// one before it. Every line of the first version keeps its mark, its columns
-// and its meaning; others parse this format: keep it.
+// The records of the tape file, one line each, made as the keys are pressed:
+// the writer's side of the format in tape/tape_format.h.
 #pragma once
 
 #include <ctime>
@@ -34,8 +16,10 @@ namespace talven {
 // where the file's last one stood.
 std::string HeaderRecord(const std::tm& localTime, bool resumed = false);
 
-// The word a resumed session's header ends in.
-inline constexpr std::string_view kResumedWord = "resumed";
+// The line of `mark` with `figure` in the file's columns, and the same put
+// at the end of `records`.
+std::string RecordLine(char mark, std::string_view figure);
+void AppendRecord(std::string& records, char mark, std::string_view figure);
 
 // The line an operator key adds to the tape: `applied` is the operator that
 // was applied to the entry, `numberTyped` whether anything was typed since
@@ -62,12 +46,7 @@ std::string ClearRecord(bool hexMode);
 // A switch to the mode `hexMode` names.
 std::string ModeRecord(bool hexMode);
 
-// The figures of the "H" lines.
-inline constexpr std::string_view kHexFigure = "Hex";
-inline constexpr std::string_view kDecimalFigure = "Decimal";
-
-// The fault screen's message, and the line that records it.
-inline constexpr std::string_view kFaultMessage = "OverFlow...";
+// The line that records a fault: the fault screen's message.
 std::string FaultRecord();
 
 }  // namespace talven

@@ -1,23 +1,30 @@
 #include "tape/tape_replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 
 #include "calc/fault.h"
 #include "calc/key_rules.h"
 #include "tape/tape_record.h"
+#include "view/fault_screen.h"
+#include "view/layout.h"
 #include "view/number_format.h"
 
 namespace talven {
 namespace {
 
-constexpr std::string_view kNotATapeLine = "not a tape line";
+using Kind = TapeLine::Kind;
 
-// The figure of a whole record, without the blanks before it.
-std::string_view FigureOf(std::string_view record) {
-  std::string_view figure = record.substr(2, record.size() - 3);
-  figure.remove_prefix(std::min(figure.find_first_not_of(' '), figure.size()));
-  return figure;
-}
+// The key taken as pressed for an entry line's operator: the line says only
+// which operator was applied, and the "P" line below it, where there is one,
+// which key then waits. "=" also stands where no line says (files of the
+// first version): the total stands, a number typed next starts afresh, an
+// operator goes on.
+constexpr char kKeyUntilTold = '=';
 
 // The display's rule: in hexadecimal mode a total beyond 32 bits faults
 // where the result line would show it.
@@ -25,34 +32,39 @@ void CheckShown(const CalcState& state) {
   if (state.hexMode) FormatHex(state.accumulator);
 }
 
-}  // namespace
-
-void PrepareEntry(CalcState& state, const TapeLine& line) {
-  char applied = line.mark;
-  if (line.mark == '=' || line.mark == ' ') {
-    applied = IsTotalKey(state.pendingOperator) ? state.pendingOperator : '=';
+// The operator an entry line says was applied, made the waiting one before
+// its key: a line after a total keeps the total key that waits, where one does.
+char AppliedOperator(const CalcState& state, const TapeLine& line) {
+  if (line.mark == tape_format::kTypedAfterTotalMark ||
+      line.mark == tape_format::kNothingAfterTotalMark) {
+    return IsTotalKey(state.pendingOperator) ? state.pendingOperator : '=';
   }
-  state.pendingOperator = applied;
-  state.entryText.clear();
-  state.numberTyped = false;
+  return line.mark;
 }
 
+// Whether an entry line's figure was typed, so that the entry must be typed
+// again: a "=" line always (its figure may have been typed and taken back).
 bool EntryTyped(const TapeLine& line) {
-  return line.mark == '=' || !line.figure.empty();
+  return line.mark == tape_format::kTypedAfterTotalMark || !line.figure.empty();
 }
 
-void ApplyTapeLine(CalcState& state, const TapeLine& line) {
+// What `line` does to `state` by the rules alone, the screen's only rule
+// included. Throws Fault where the key would have faulted, leaving the state
+// as it was.
+void WorkOut(CalcState& state, const TapeLine& line) {
   switch (line.kind) {
-    case TapeLine::Kind::kHeader:
+    case Kind::kHeader:
       if (!line.resumed) state = CalcState{};
       return;
-    case TapeLine::Kind::kEntry: {
+    case Kind::kEntry: {
       const double total = state.accumulator;
       const char pending = state.pendingOperator;
-      PrepareEntry(state, line);
+      state.pendingOperator = AppliedOperator(state, line);
+      state.entryText.clear();
+      state.numberTyped = false;
       try {
         if (EntryTyped(line)) AppendToEntry(state, line.figure);
-        ApplyOperator(state, kUnknownKey);
+        ApplyOperator(state, kKeyUntilTold);
         CheckShown(state);
       } catch (const Fault&) {
         state.accumulator = total;
@@ -63,104 +75,195 @@ void ApplyTapeLine(CalcState& state, const TapeLine& line) {
       }
       return;
     }
-    case TapeLine::Kind::kPending:
+    case Kind::kPending:
       state.pendingOperator = line.key;
       return;
-    case TapeLine::Kind::kClear:
+    case Kind::kClear:
       ClearTotal(state);
       return;
-    case TapeLine::Kind::kMode:
+    case Kind::kMode:
       if (state.hexMode != line.hexMode) SwitchMode(state);
       return;
-    case TapeLine::Kind::kTotal:
-    case TapeLine::Kind::kFault:
+    case Kind::kTotal:
+    case Kind::kFault:
+    case Kind::kNotATapeLine:
       return;
   }
 }
 
-ResumeSession FindResumeSession(std::string_view text) {
+// The keys that replay `line` on the state `before` it.
+ReplayStep StepOf(const CalcState& before, const TapeLine& line) {
+  ReplayStep step;
+  switch (line.kind) {
+    case Kind::kEntry:
+      step.waiting = AppliedOperator(before, line);
+      step.entryLine = true;
+      step.typed = EntryTyped(line);
+      step.entry = line.figure;
+      step.key = kKeyUntilTold;
+      break;
+    case Kind::kPending:
+      step.waiting = line.key;
+      break;
+    case Kind::kClear:
+      step.key = ' ';
+      break;
+    case Kind::kMode:
+      if (before.hexMode != line.hexMode) step.key = 'H';
+      break;
+    case Kind::kHeader:
+    case Kind::kTotal:
+    case Kind::kFault:
+    case Kind::kNotATapeLine:
+      break;
+  }
+  return step;
+}
+
+// A line of the session kept for the replay, with the state before it.
+struct Kept {
+  double total;
+  char waiting;
+  bool hexMode;
+  ReplayStep step;
+};
+
+}  // namespace
+
+ResumeSession FindResumeSession(TapeReader& reader) {
   ResumeSession session;
-  // The last header that begins a session afresh; resumed ones go on from it.
-  std::size_t start = 0;
-  int startNumber = 1;
-  {
-    TapeLines lines(text);
-    std::string_view line;
-    std::size_t at = 0;
-    while (lines.Next(line)) {
-      if (line.starts_with("# ")) {
-        const auto header = ParseTapeLine(line);
-        if (header && !header->resumed) {
-          start = at;
-          startNumber = lines.number();
-        }
+  CalcState& state = session.end;
+  // The lines since the entry that fills the tape window's top row, each
+  // with the state before it; those before it are dropped as they go.
+  std::deque<Kept> kept;
+  int entries = 0;
+  while (reader.Next()) {
+    const TapeLine& line = reader.line();
+    if (line.kind == Kind::kHeader && !line.resumed) {
+      // The last header that begins a session afresh; resumed ones go on from it.
+      session = ResumeSession{};
+      kept.clear();
+      entries = 0;
+    }
+    session.goesOn = true;
+    // The session stands refused from its first problem to its end.
+    if (session.problemLine != 0) continue;
+    if (line.kind == Kind::kNotATapeLine) {
+      session.problemLine = reader.number();
+      session.problem = line.problem;
+      continue;
+    }
+    Kept item{state.accumulator, state.pendingOperator, state.hexMode, StepOf(state, line)};
+    try {
+      WorkOut(state, line);
+    } catch (const Fault&) {
+      session.problemLine = reader.number();
+      session.problem = kFaultMessage;
+      continue;
+    }
+    kept.push_back(std::move(item));
+    if (line.kind == Kind::kEntry) ++entries;
+    while (entries > layout::kTapeRows) {
+      if (kept.front().step.entryLine) --entries;
+      kept.pop_front();
+      session.skipped = true;
+    }
+    if (entries == layout::kTapeRows) {
+      while (!kept.front().step.entryLine) {
+        kept.pop_front();
+        session.skipped = true;
       }
-      at += line.size() + 1;
     }
   }
-  TapeLines lines(text.substr(std::min(start, text.size())));
-  CalcState state;
-  std::string_view textLine;
-  while (lines.Next(textLine)) {
-    const int number = startNumber + lines.number() - 1;
-    const auto line = ParseTapeLine(textLine);
-    if (!line) {
-      session.problemLine = number;
-      session.problem = kNotATapeLine;
-      return session;
+  if (session.skipped) {
+    session.total = kept.front().total;
+    session.waiting = kept.front().waiting;
+    session.hexMode = kept.front().hexMode;
+  }
+  session.steps.reserve(kept.size());
+  for (Kept& item : kept) {
+    const ReplayStep& step = item.step;
+    if (step.waiting != 0 || step.entryLine || step.key != 0) {
+      session.steps.push_back(std::move(item.step));
     }
-    try {
-      ApplyTapeLine(state, *line);
-    } catch (const Fault&) {
-      session.problemLine = number;
-      session.problem = kFaultMessage;
-      return session;
-    }
-    session.lines.push_back(*line);
   }
   return session;
 }
 
-TapeCheck CheckTape(std::string_view text) {
+ResumeSession FindResumeSession(std::string_view text) {
+  TapeReader reader(text);
+  return FindResumeSession(reader);
+}
+
+int ReadResumeSession(const TapeFile& tape, ResumeSession& session) {
+  session = ResumeSession{};
+  if (!tape.regular()) return 0;
+  const int fd = open(tape.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  int error = ENOENT;  // replaced between the two opens
+  if (tape.SameFile(fd)) {
+    error = ReadTape(fd, [&session](TapeReader& reader) { session = FindResumeSession(reader); });
+  }
+  close(fd);
+  return error;
+}
+
+TapeCheck CheckTape(TapeReader& reader) {
   TapeCheck check;
-  check.corrected.reserve(text.size() + text.size() / 8);
+  // Every line as it stands, but for the totals written again.
+  check.corrected.reserve(reader.knownSize() + reader.knownSize() / 8);
   CalcState state;
   bool skipping = false;  // after a fault, until the next header
-  TapeLines lines(text);
-  std::string_view textLine;
-  while (lines.Next(textLine)) {
-    const auto line = ParseTapeLine(textLine);
-    if (!line) {
+  while (reader.Next()) {
+    const TapeLine& line = reader.line();
+    if (line.kind == Kind::kNotATapeLine) {
       check.verdict = TapeCheck::Verdict::kNotATape;
       check.corrected.clear();
-      check.messages.assign(1, {lines.number(), std::string(kNotATapeLine)});
+      check.messages.assign(1, {reader.number(), std::string(line.problem)});
       return check;
     }
-    if (line->kind == TapeLine::Kind::kHeader) skipping = false;
+    if (line.kind == Kind::kHeader) skipping = false;
     if (skipping) continue;
     try {
-      ApplyTapeLine(state, *line);
-      if (line->kind != TapeLine::Kind::kTotal) {
-        check.corrected.append(textLine).push_back('\n');
+      WorkOut(state, line);
+      if (line.kind != Kind::kTotal) {
+        check.corrected.append(reader.text()).push_back('\n');
         continue;
       }
-      const std::string record = TotalRecord(state.accumulator, state.hexMode);
-      check.corrected += record;
-      const std::string_view worked = FigureOf(record);
-      if (worked != line->figure) {
+      // As the result line shows it; the blank that a positive total's sign
+      // leaves before its digits is no part of the figure.
+      const std::string shown = FormatTotal(state.accumulator, state.hexMode);
+      AppendRecord(check.corrected, tape_format::kTotalMark, shown);
+      std::string_view worked = shown;
+      worked.remove_prefix(std::min(worked.find_first_not_of(' '), worked.size()));
+      if (worked != line.figure) {
         check.verdict = TapeCheck::Verdict::kDiffers;
-        check.messages.push_back({lines.number(), "the total is " + std::string(worked) +
-                                                      ", the tape says " +
-                                                      std::string(line->figure)});
+        check.messages.push_back({reader.number(), "the total is " + std::string(worked) +
+                                                       ", the tape says " +
+                                                       std::string(line.figure)});
       }
     } catch (const Fault&) {
       check.verdict = TapeCheck::Verdict::kDiffers;
-      check.messages.push_back({lines.number(), std::string(kFaultMessage)});
+      check.messages.push_back({reader.number(), std::string(kFaultMessage)});
       check.corrected += FaultRecord();
       skipping = true;
     }
   }
   return check;
+}
+
+TapeCheck CheckTape(std::string_view text) {
+  TapeReader reader(text);
+  return CheckTape(reader);
+}
+
+int CheckTapeFile(const std::string& path, TapeCheck& check) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  const int error = ReadTape(fd, [&check](TapeReader& reader) { check = CheckTape(reader); });
+  if (!standardInput) close(fd);
+  return error;
 }
 
 }  // namespace talven

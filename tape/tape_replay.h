@@ -1,7 +1,7 @@
-// A tape file worked out again with the calculator's own rules: the lines
-// taken as the keys that made them. The checker does it with the rules
-// alone; resuming does it with the key handlers, which draw as they go, and
-// both take each line the same way through the functions here.
+// A tape file worked out again with the calculator's own rules: each line
+// taken as the keys that made it, once. The checker does it with the rules
+// alone; resuming does it to find where the session stands and what the
+// keys must replay to draw its last screen.
 #pragma once
 
 #include <string>
@@ -9,44 +9,56 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "tape/tape_file.h"
 #include "tape/tape_reader.h"
 
 namespace talven {
 
-// An entry line: the state just before its operator key. The operator the
-// line says was applied is made the waiting one; a line after a total keeps
-// the total key that waits ("=" or Enter), where one does.
-void PrepareEntry(CalcState& state, const TapeLine& line);
-
-// Whether an entry line's figure was typed, so that the entry must be typed
-// again: a "=" line always (its figure may have been typed and taken back).
-bool EntryTyped(const TapeLine& line);
-
-// The key pressed for an entry line's operator, until a "P" line says which
-// it was. "=" also stands where no line says (files of the first version):
-// the total stands, a number typed next starts afresh, an operator goes on.
-inline constexpr char kUnknownKey = '=';
-
-// What `line` does to `state` by the rules alone, the screen's only rule
-// included: a total shown in hexadecimal must fit 32 bits. Throws Fault
-// where the key would have faulted, leaving the total and the waiting
-// operator as they were.
-void ApplyTapeLine(CalcState& state, const TapeLine& line);
+// One line of a resumed session as the keys replay it: `waiting` (when not
+// 0) made the operator that waits, then for an entry line the entry cleared
+// and, where it was typed, `entry` typed through the entry keys whatever the
+// mode, then `key` (when not 0) pressed.
+struct ReplayStep {
+  char waiting = 0;
+  bool entryLine = false;
+  bool typed = false;
+  std::string entry;
+  char key = 0;
+};
 
 // The session a resumed run goes on from: the file's lines from its last
-// header that is not itself resumed to the end, and the line of the first
-// thing wrong with them (0 when nothing is, and `problem` empty).
+// header that is not itself resumed to the end, worked out by the rules.
 struct ResumeSession {
-  std::vector<TapeLine> lines;
+  // Whether the file holds any line of one: otherwise the run starts afresh.
+  bool goesOn = false;
+  // The state before the first step: the lines before the last screenful
+  // are worked out by the rules alone, which is quicker by far than drawing
+  // each, and `skipped` says whether any were.
+  bool skipped = false;
+  double total = 0;
+  char waiting = '+';
+  bool hexMode = false;
+  // The last eleven entries and what came after them, which fill every row
+  // of the tape window and draw the total.
+  std::vector<ReplayStep> steps;
+  // Where the whole session stands, by the rules alone.
+  CalcState end;
+  // The line of the first thing wrong with it (0 when nothing is, and
+  // `problem` empty): a line that is not a tape line, or one that faults.
   int problemLine = 0;
   std::string problem;
 };
 
-// Reads the session to resume from `text`, and works it out with the rules
-// to find any line that would fault: the key handlers may then replay it
-// without a fault. An empty text is a session of nothing. The lines' views
-// point into `text`, which must outlive them.
+// Takes the session to resume from `reader`'s lines, each worked out once by
+// the rules, so that none of its steps faults when the keys replay them. No
+// lines: a session of nothing.
+ResumeSession FindResumeSession(TapeReader& reader);
 ResumeSession FindResumeSession(std::string_view text);
+
+// The session of the tape file `tape` has just opened, read from that very
+// file when it is a regular one (a pipe or a device holds nothing to go on
+// from): 0, or the errno of what failed.
+int ReadResumeSession(const TapeFile& tape, ResumeSession& session);
 
 // The checker's findings: the corrected tape, one message a line for every
 // total that differs and every entry that faults, and the verdict.
@@ -61,13 +73,18 @@ struct TapeCheck {
   std::vector<Message> messages;
 };
 
-// Works every session of `text` out again from its entries and writes the
-// tape in the file's own format with every total as it is worked out: a
-// "T" line whose figure differs is told and corrected. An entry that now
-// faults is told and ends its session there with a fault's line, as the
+// Works every session of `reader`'s lines out again from its entries and
+// writes the tape in the file's own format with every total as it is worked
+// out: a "T" line whose figure differs is told and corrected. An entry that
+// now faults is told and ends its session there with a fault's line, as the
 // calculator would have ended it; the sessions after it are still worked
 // out. A line that is not a tape line makes the whole text no tape: its one
-// message, and no corrected tape.
+// message, no corrected tape, and nothing after it is read.
+TapeCheck CheckTape(TapeReader& reader);
 TapeCheck CheckTape(std::string_view text);
+
+// CheckTape on the tape file at `path` ("-": standard input): 0, or the
+// errno of what failed.
+int CheckTapeFile(const std::string& path, TapeCheck& check);
 
 }  // namespace talven

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "terminal/key_decoder.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

@@ -28,9 +28,12 @@ FrameEncoder::FrameEncoder(const TerminalCapabilities& capabilities, const Scree
 void FrameEncoder::Forget(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
-  // The spare rows and columns split evenly, the odd one below and to the right.
+  // The spare rows and columns split evenly, the odd one below and to the
+  // right. Short of room, the model's last rows and columns are left out.
   top_ = std::max(0, (rows - kRows) / 2);
   left_ = std::max(0, (columns - kColumns) / 2);
+  visibleRows_ = std::min(rows, kRows);
+  visibleColumns_ = std::min(columns, kColumns);
   forgotten_ = true;
 }
 
@@ -70,13 +73,18 @@ std::string FrameEncoder::Frame(const ScreenModel& model) {
   return std::move(frame_);
 }
 
-std::string FrameEncoder::Notice(std::string_view notice) {
+std::string FrameEncoder::Notice(const std::vector<std::string>& lines) {
   frame_.clear();
   ClearAll(false);
-  const int width = std::min<int>(static_cast<int>(notice.size()), columns_);
-  MoveTo(rows_ / 2, (columns_ - width) / 2);
-  frame_.append(notice.substr(0, static_cast<std::size_t>(width)));
-  cursorRow_ = cursorColumn_ = -1;
+  const int count = std::min<int>(static_cast<int>(lines.size()), rows_);
+  const int first = (rows_ - count) / 2;
+  for (int line = 0; line < count; ++line) {
+    const std::string& text = lines[static_cast<std::size_t>(line)];
+    const int width = std::min<int>(static_cast<int>(text.size()), columns_);
+    MoveTo(first + line, (columns_ - width) / 2);
+    frame_.append(text, 0, static_cast<std::size_t>(width));
+    cursorRow_ = cursorColumn_ = -1;
+  }
   forgotten_ = true;
   return std::move(frame_);
 }
@@ -146,12 +154,12 @@ void FrameEncoder::PaintSurround() {
     if (cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;
   };
   for (int row = 0; row < rows_; ++row) {
-    if (row < top_ || row >= top_ + kRows) {
+    if (row < top_ || row >= top_ + visibleRows_) {
       blanks(row, 0, columns_);
       continue;
     }
     blanks(row, 0, left_);
-    blanks(row, left_ + kColumns, columns_);
+    blanks(row, left_ + visibleColumns_, columns_);
   }
 }
 
@@ -164,24 +172,29 @@ void FrameEncoder::Put(const Glyph& glyph) {
 
 // Appends the cells of `model` that differ from `before` to the frame.
 void FrameEncoder::DrawCells(const ScreenModel& model, const ScreenModel& before) {
+  // Writing the terminal's bottom right cell would scroll it: where that is
+  // a cell of the model, it stays as cleared.
   const bool bottomRightScrolls = capabilities_.autoMargins && !capabilities_.lateWrap &&
-                                  rows_ == kRows && columns_ == kColumns;
+                                  top_ + visibleRows_ == rows_ &&
+                                  left_ + visibleColumns_ == columns_;
   static_assert(sizeof(Cell) == 3, "rows are compared as bytes");
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < visibleRows_; ++row) {
     const int first = row * kColumns;
     // Most rows of most frames have not changed.
     if (std::memcmp(&model[first], &before[first], kColumns * sizeof(Cell)) == 0) continue;
-    for (int column = 0; column < kColumns; ++column) {
+    for (int column = 0; column < visibleColumns_; ++column) {
       const Cell cell = model[first + column];
       if (cell == before[first + column]) continue;
-      if (bottomRightScrolls && row == kRows - 1 && column == kColumns - 1) continue;
+      if (bottomRightScrolls && row == visibleRows_ - 1 && column == visibleColumns_ - 1) {
+        continue;
+      }
       const Look look = looks_.LookOf(cell);
       const Glyph& glyph = looks_.GlyphOf(cell.code);
       if (glyph.blank && looks_.ErasesAs(look) && !capabilities_.eraseCharacters.empty()) {
         // The run of this blank to erase at once. It may take in cells that
         // are that very blank already: erasing sends none of them.
         int last = column;
-        for (int c = column + 1; c < kColumns && model[first + c] == cell; ++c) {
+        for (int c = column + 1; c < visibleColumns_ && model[first + c] == cell; ++c) {
           if (before[first + c] != cell) last = c;
         }
         const int count = last - column + 1;
@@ -205,7 +218,7 @@ void FrameEncoder::DrawCells(const ScreenModel& model, const ScreenModel& before
 std::size_t FrameEncoder::RedrawLength(const Cell* now, const Cell* was, std::size_t perRun) const {
   std::size_t length = 0;
   bool inRun = false;
-  for (int column = 0; column < kColumns; ++column) {
+  for (int column = 0; column < visibleColumns_; ++column) {
     const bool changed = now[column] != was[column];
     if (changed && !inRun) length += perRun;
     if (changed) length += looks_.GlyphOf(now[column].code).length;
@@ -228,10 +241,10 @@ bool FrameEncoder::FindScroll(const ScreenModel& model, int& top, int& bottom) {
   };
   static const std::array<Cell, kColumns> kBlankRow{};
   std::size_t mostSpared = 0;
-  for (int first = 0; first < kRows - 1;) {
+  for (int first = 0; first < visibleRows_ - 1;) {
     int end = first;
     int moved = 0;  // rows that changed, by moving up
-    for (; end < kRows - 1 && same(model, end, shown_, end + 1); ++end) {
+    for (; end < visibleRows_ - 1 && same(model, end, shown_, end + 1); ++end) {
       if (!same(model, end, shown_, end)) ++moved;
     }
     if (moved >= 2) {
@@ -273,10 +286,10 @@ bool FrameEncoder::ErasingIsShorter(const ScreenModel& model, const ScreenModel&
   const int first = row * kColumns;
   const int end = column + count;
   int next = end;
-  while (next < kColumns && model[first + next] == before[first + next]) ++next;
+  while (next < visibleColumns_ && model[first + next] == before[first + next]) ++next;
   const int terminalRow = row + top_;
   std::size_t erasing = moves_.EraseCharacters(count).size();
-  if (next < kColumns) {
+  if (next < visibleColumns_) {
     erasing += moves_.Length(terminalRow, column + left_, terminalRow, next + left_);
   }
   // Written instead: a byte for each changed cell and at least one to move
@@ -298,7 +311,7 @@ bool FrameEncoder::ErasingIsShorter(const ScreenModel& model, const ScreenModel&
     writing += moves_.Length(terminalRow, at + left_, terminalRow, c + left_) + 1;
     at = c + 1;
   }
-  if (next < kColumns) {
+  if (next < visibleColumns_) {
     writing += moves_.Length(terminalRow, at + left_, terminalRow, next + left_);
   }
   return erasing < writing;

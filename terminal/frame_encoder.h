@@ -5,6 +5,8 @@
 //
 // The model stands in the middle of a larger terminal, everything around it
 // blank in the model's black (the terminal's own background without colours).
+// On a terminal with fewer rows or columns it stands at the top or the left,
+// and its rows and columns beyond the terminal's are left out.
 //
 // Whenever what the terminal shows is unknown (start, a size change, a stop,
 // Ctrl+L, back from too small a size) the next frame resets the attributes,
@@ -16,8 +18,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "console/screen_model.h"
 #include "terminal/capabilities.h"
@@ -36,13 +38,14 @@ class FrameEncoder {
   // What the terminal shows is unknown from now on; it has `rows` x `columns` cells.
   void Forget(int rows, int columns);
 
-  // The bytes that make the terminal show `model` in its middle. The
-  // terminal must be at least 80x25.
+  // The bytes that make the terminal show `model` in its middle, or as much
+  // of it as the terminal has room for.
   std::string Frame(const ScreenModel& model);
 
-  // A cleared screen with `notice` alone in its middle: the terminal is too
-  // small for the model. What it shows is unknown again afterwards.
-  std::string Notice(std::string_view notice);
+  // A cleared screen with the lines of a notice alone in its middle, each
+  // centred and cut to the width: the terminal is too small for the model.
+  // What it shows is unknown again afterwards.
+  std::string Notice(const std::vector<std::string>& lines);
 
   bool forgotten() const { return forgotten_; }
 
@@ -75,6 +78,8 @@ class FrameEncoder {
   int columns_ = kColumns;
   int top_ = 0;  // where the model's first row and column stand on the terminal (0-based)
   int left_ = 0;
+  int visibleRows_ = kRows;  // how many of the model's rows and columns the terminal shows
+  int visibleColumns_ = kColumns;
   bool forgotten_ = true;
   ScreenModel shown_{};  // what the terminal shows, where not forgotten
   std::string frame_;

@@ -34,7 +34,7 @@ InputReader::InputReader(KeyDecoder decoder, int wakeFd, int suspendCharacter)
       suspendCharacter_(suspendCharacter) {}
 
 // Takes the requests to the terminal layer out of the keys decoded from `from` on.
-void InputReader::Decoded(std::size_t from) {
+void InputReader::TakeOutTerminalRequests(std::size_t from) {
   const auto kept = std::remove_if(decoded_.begin() + static_cast<std::ptrdiff_t>(from),
                                    decoded_.end(), [this](const std::string& key) {
                                      if (key.size() != 1) return false;
@@ -72,7 +72,7 @@ void InputReader::ReadAvailable(Clock::time_point now, bool ready) {
       if (count > 0) {
         const std::size_t from = decoded_.size();
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), now, decoded_);
-        Decoded(from);
+        TakeOutTerminalRequests(from);
         // A raw-mode read returns all that is waiting, up to the buffer's size.
         if (static_cast<std::size_t>(count) < sizeof buffer) return;
         continue;
@@ -104,7 +104,7 @@ void InputReader::Read(std::deque<std::string>& keys) {
     if (const auto deadline = decoder_.Deadline(); deadline && now >= *deadline) {
       const std::size_t from = decoded_.size();
       decoder_.Tick(now, decoded_);
-      Decoded(from);
+      TakeOutTerminalRequests(from);
     }
     decoderHolds_ = decoder_.HoldsSequence();
   }
@@ -142,7 +142,7 @@ void InputReader::Wait() {
     if (ready == 0) {
       const std::size_t from = decoded_.size();
       decoder_.Tick(Clock::now(), decoded_);
-      Decoded(from);
+      TakeOutTerminalRequests(from);
       decoderHolds_ = decoder_.HoldsSequence();
       if (!decoded_.empty() || repaintRequested_ || suspendRequested_) return;
     }

@@ -41,7 +41,7 @@ class InputReader {
   using Clock = KeyDecoder::Clock;
 
   void ReadAvailable(Clock::time_point now, bool ready);
-  void Decoded(std::size_t from);
+  void TakeOutTerminalRequests(std::size_t from);
 
   KeyDecoder decoder_;
   KeyDecoder freshDecoder_;  // holding nothing: what Discard starts again from

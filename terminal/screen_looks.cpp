@@ -285,10 +285,10 @@ std::string ScreenLooks::Attributes(const Look& look) const {
 }
 
 std::string ScreenLooks::Change(const Look* from, const Look& to) const {
-  return JoinSgr(Changing(from, to));
+  return JoinSgr(CapabilitySteps(from, to));
 }
 
-std::string ScreenLooks::Changing(const Look* from, const Look& to) const {
+std::string ScreenLooks::CapabilitySteps(const Look* from, const Look& to) const {
   if (from != nullptr && *from == to) return {};
   const TerminalCapabilities& c = capabilities_;
   // Attributes can only be added one by one; taking one away resets them all.

@@ -79,7 +79,9 @@ class ScreenLooks {
   bool ErasesAs(const Look& look) const;
 
  private:
-  std::string Changing(const Look* from, const Look& to) const;
+  // The same change as each capability's string, one after another, before
+  // Change joins its SGR sequences into one.
+  std::string CapabilitySteps(const Look* from, const Look& to) const;
   std::string Attributes(const Look& look) const;
   std::string Colour(const std::string& capability, int pc) const;
 

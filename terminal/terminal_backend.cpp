@@ -10,19 +10,18 @@
 #include <cstdlib>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "terminal/capabilities.h"
 #include "terminal/frame_encoder.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
-#include "terminal/quoting.h"
 #include "terminal/screen_looks.h"
 #include "terminal/session.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {
-
-constexpr std::string_view kSizeNotice = "TALVEN needs a terminal of 80x25";
 
 bool LocaleIsUtf8() {
   std::string_view codeset = nl_langinfo(CODESET);
@@ -48,6 +47,8 @@ class RealTerminal final : public TerminalBackend {
       : capabilities_(std::move(capabilities)),
         looks_(*capabilities_, utf8, options.noColour),
         encoder_(*capabilities_, looks_, options.restRow, options.restColumn),
+        neededRows_(options.neededRows),
+        neededColumns_(options.neededColumns),
         session_(std::move(session)),
         reader_(std::move(decoder), session_->wakeFd(), session_->suspendCharacter()) {
     pending_ = session_->Take();
@@ -81,6 +82,8 @@ class RealTerminal final : public TerminalBackend {
     }
   }
 
+  bool ScreenVisible() const override { return !TooSmall(); }
+
   void DiscardInput() override {
     if (!restored_) reader_.Discard();
   }
@@ -103,13 +106,15 @@ class RealTerminal final : public TerminalBackend {
     noticeShown_ = false;
   }
 
+  bool TooSmall() const { return size_.rows < neededRows_ || size_.columns < neededColumns_; }
+
   // Sends the last model as a frame, or the notice on too small a terminal,
   // in one write together with anything that must go out first.
   void Show() {
     std::string bytes = std::exchange(pending_, {});
-    if (size_.rows < kRows || size_.columns < kColumns) {
+    if (TooSmall()) {
       // The model is kept, and drawn once the terminal is large enough again.
-      if (!noticeShown_) bytes += encoder_.Notice(kSizeNotice);
+      if (!noticeShown_) bytes += encoder_.Notice(SizeNotice());
       noticeShown_ = true;
       if (!bytes.empty()) session_->Write(bytes);
       return;
@@ -146,6 +151,16 @@ class RealTerminal final : public TerminalBackend {
     CheckEnd();
   }
 
+  // What is needed, what there is, and the way out, which nothing else would
+  // tell while the keys go on acting unseen.
+  std::vector<std::string> SizeNotice() const {
+    auto size = [](int columns, int rows) {
+      return std::to_string(columns) + "x" + std::to_string(rows);
+    };
+    return {"TALVEN needs a terminal of " + size(neededColumns_, neededRows_) + ",",
+            "this one is " + size(size_.columns, size_.rows) + ".", "Press Q to quit."};
+  }
+
   // A terminating signal or the terminal gone: the program ends, from the top.
   void CheckEnd() const {
     if (const int signal = session_->endSignal(); signal != 0) throw EndRequest{signal};
@@ -156,6 +171,8 @@ class RealTerminal final : public TerminalBackend {
   std::unique_ptr<TerminalCapabilities> capabilities_;
   ScreenLooks looks_;
   FrameEncoder encoder_;
+  const int neededRows_;
+  const int neededColumns_;
   std::unique_ptr<TerminalSession> session_;
   InputReader reader_;
   ScreenModel model_{};  // the last model presented

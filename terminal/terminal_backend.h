@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console_backend.h"
+#include "console/screen_model.h"
 
 namespace talven {
 
@@ -17,6 +18,11 @@ struct TerminalOptions {
   // readers and braille displays that follow it.
   int restRow = 1;
   int restColumn = 1;
+  // The rows and columns from the top left that hold all the program ever
+  // draws. A terminal with room for them shows the model, cut where it has
+  // not room for it all; a smaller one, a notice of the size needed.
+  int neededRows = kRows;
+  int neededColumns = kColumns;
 };
 
 // What ends the program from outside: a signal whose default action ends the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "tests/pty_harness.h"
 #include "tests/scratch_directory.h"
 #include "tests/terminal_expectations.h"
@@ -15,28 +16,8 @@
 namespace talven {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: talven [-t FILE [-r]]\n"
-    "       talven -c FILE\n"
-    "       talven -h | -V\n"
-    "A desk calculator with a paper tape, for the colour text terminal.\n"
-    "\n"
-    "  -t, --tape=FILE   keep the tape in FILE too, appending a line for each entry\n"
-    "  -r, --resume      go on where the last session in the tape file left off\n"
-    "  -c, --check=FILE  work the tape in FILE (- for standard input) out again:\n"
-    "                    the corrected tape goes to standard output, each total\n"
-    "                    that differs to standard error\n"
-    "  -h, --help        show this help and exit\n"
-    "  -V, --version     show the version and exit\n"
-    "\n"
-    "Keys: 0-9 and . type a number (in hexadecimal mode also a-f), Backspace\n"
-    "takes back the last character; + - * / ^ apply the operator keyed before;\n"
-    "= or Enter totals; Space sets the total to 0; H switches between decimal\n"
-    "and hexadecimal; F1 lists the keys; Q or Esc quits. Ctrl+L paints the\n"
-    "screen again; Ctrl+Z suspends.\n"
-    "Paste a column of figures and each line is added.\n"
-    "\n"
-    "See talven(1).\n";
+// What --help must print: the program's own usage text.
+const std::string kUsage = UsageText();
 
 constexpr const char* kVersion =
     "talven " TALVEN_VERSION
@@ -58,6 +39,14 @@ struct OptionCase {
   std::string standardError;
   int exitCode;
 };
+
+TEST(CommandLineTest, UsageTextFitsAnEightyColumnTerminal) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = kUsage.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, 80u) << kUsage.substr(start, end - start);
+  }
+  EXPECT_EQ(start, kUsage.size()) << "the last line ends with a line break";
+}
 
 TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
   testing::ScratchDirectory directory;

@@ -85,7 +85,7 @@ TEST(FaultScreenTest, KeysTypedAheadOfTheFaultLeaveTheMessageUp) {
 TEST(FaultScreenTest, ConsoleFaultsReachTheSameScreen) {
   MemoryBackend backend;
   ConsoleSurface console(backend, RaiseInvalidArgument);
-  console.ArmFaultTrap(FaultHandler);
+  console.ArmFaultTrap(ShowFaultScreen);
   backend.TypeEach({"x"});
   try {
     console.SetCursor(26, 1);

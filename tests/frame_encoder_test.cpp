@@ -22,7 +22,15 @@
 namespace talven {
 namespace {
 
-// An 80x25 emulator (or larger) that takes the frames.
+// An emulator of any size that takes the frames.
+
+// Where the model's first row or column stands on a terminal with `cells`
+// rows or columns for its `modelCells` (0-based): in the middle, or at the
+// top or left of a smaller one.
+int Offset(int cells, int modelCells) {
+  return std::max(0, (cells - modelCells) / 2);
+}
+
 class Emulator {
  public:
   // `utf8`: the frames come from a UTF-8 locale; otherwise the frame's
@@ -41,10 +49,11 @@ class Emulator {
   void Feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
   // The first cell that differs from the model in the middle of the screen
-  // (or, around it, from a blank of the model's black); empty when there is none.
+  // (or, around it, from a blank of the model's black); empty when there is
+  // none. A smaller screen shows the model's top left.
   std::string Difference(const ScreenModel& model, ColourDepth depth) {
-    const int top = (rows_ - kRows) / 2;
-    const int left = (columns_ - kColumns) / 2;
+    const int top = Offset(rows_, kRows);
+    const int left = Offset(columns_, kColumns);
     for (int row = 1; row <= rows_; ++row) {
       for (int column = 1; column <= columns_; ++column) {
         const int modelRow = row - top;
@@ -142,6 +151,8 @@ class FrameEncoderTest : public ::testing::TestWithParam<Terminal> {};
 
 // Also on larger terminals, where the model stands in the middle: one spare
 // row and column (both go below and to the right), and more on every side.
+// On smaller ones, down to 65x23, the part that fits, also where one
+// direction is larger and the other smaller.
 TEST_P(FrameEncoderTest, EveryFrameLeavesTheTerminalShowingTheModel) {
   const TerminalCapabilities capabilities = Capabilities(GetParam());
   const ScreenLooks looks(capabilities, GetParam().utf8, false);
@@ -149,13 +160,14 @@ TEST_P(FrameEncoderTest, EveryFrameLeavesTheTerminalShowingTheModel) {
   const auto& frames = screen.backend().frames();
   ASSERT_GT(frames.size(), 100u);
 
-  for (const auto& [rows, columns] : {std::pair{kRows, kColumns}, {26, 81}, {30, 100}}) {
+  for (const auto& [rows, columns] :
+       {std::pair{kRows, kColumns}, {26, 81}, {30, 100}, {24, 80}, {23, 65}, {24, 100}, {30, 70}}) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     FrameEncoder encoder(capabilities, looks, 18, 63);
     Emulator emulator(rows, columns, GetParam().utf8);
     emulator.Feed(Scribbles(rows, columns));
     encoder.Forget(rows, columns);
-    const std::pair rest{18 + (rows - kRows) / 2, 63 + (columns - kColumns) / 2};
+    const std::pair rest{18 + Offset(rows, kRows), 63 + Offset(columns, kColumns)};
     for (std::size_t i = 0; i < frames.size(); ++i) {
       emulator.Feed(encoder.Frame(frames[i]));
       ASSERT_EQ(emulator.Difference(frames[i], looks.depth()), "") << "after frame " << i;
@@ -180,22 +192,29 @@ TEST_P(FrameEncoderTest, AfterForgettingEveryCellIsPaintedAgain) {
   EXPECT_EQ(emulator.Difference(face, looks.depth()), "");
 }
 
-// Too small a terminal: the notice alone on a cleared screen, and the model
-// painted in full once it fits again.
+// Too small a terminal: the notice alone on a cleared screen, each line in
+// the middle and cut where the width runs out, and the model painted in full
+// once it fits again.
 TEST_P(FrameEncoderTest, NoticeStandsAloneAndTheModelComesBack) {
   const TerminalCapabilities capabilities = Capabilities(GetParam());
   const ScreenLooks looks(capabilities, GetParam().utf8, false);
   FrameEncoder encoder(capabilities, looks, 18, 63);
   const ScreenModel face = testing::ScreenHarness("").backend().presented();
-  Emulator small(24, 80);
-  small.Feed(Scribbles(24, 80));
-  encoder.Forget(24, 80);
-  small.Feed(encoder.Notice("TALVEN needs a terminal of 80x25"));
-  for (int row = 1; row <= 24; ++row) {
-    const std::string expected =
-        row == 13 ? std::string(24, ' ') + "TALVEN needs a terminal of 80x25" + std::string(24, ' ')
-                  : std::string(80, ' ');
-    EXPECT_EQ(small.Row(row), expected) << "row " << row;
+  Emulator small(9, 20);
+  small.Feed(Scribbles(9, 20));
+  encoder.Forget(9, 20);
+  small.Feed(encoder.Notice({"a line wider than the screen", "", "odd", "even"}));
+  const std::vector<std::string> expected = {std::string(20, ' '),
+                                             std::string(20, ' '),
+                                             "a line wider than th",
+                                             std::string(20, ' '),
+                                             std::string(8, ' ') + "odd" + std::string(9, ' '),
+                                             "        even        ",
+                                             std::string(20, ' '),
+                                             std::string(20, ' '),
+                                             std::string(20, ' ')};
+  for (int row = 1; row <= 9; ++row) {
+    EXPECT_EQ(small.Row(row), expected[static_cast<std::size_t>(row - 1)]) << "row " << row;
   }
   EXPECT_TRUE(encoder.forgotten());
   Emulator grown(kRows, kColumns, GetParam().utf8);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/run.h"
 #include "tests/face_golden.h"
 #include "tests/help_golden.h"
 #include "tests/key_notation.h"
@@ -131,6 +134,56 @@ TEST(HelpOverlayTest, InterruptionAtAnyStepChangesNothingButColours) {
         }
       }
     }
+  }
+}
+
+// The in-memory console in a window that may be too small to show it: the
+// i-th key typed arrives while the screen is seen or not, as `seen` says.
+class WindowBackend : public MemoryBackend {
+ public:
+  explicit WindowBackend(std::vector<bool> seen) : seen_(std::move(seen)) {}
+  bool ScreenVisible() const override { return visible_; }
+  void WaitForInput() override {
+    MemoryBackend::WaitForInput();
+    // Each wait hands over the next key.
+    const auto key = static_cast<std::size_t>(waits()) - 1;
+    visible_ = key < seen_.size() ? seen_[key] : true;
+  }
+
+ private:
+  std::vector<bool> seen_;
+  bool visible_ = true;
+};
+
+// F1 unseen opens nothing; a key typed unseen at an open help closes it and
+// is the calculator's. Each run ends like the one typed in a window seen.
+TEST(HelpOverlayTest, NoHelpWhileTheScreenCannotBeSeen) {
+  struct Case {
+    const char* keys;
+    std::vector<bool> seen;  // for each key
+    const char* asIfSeen;
+  };
+  const Case cases[] = {
+      {"1<F1>2", {true, false, true}, "12"}, {"1<F1>2", {true, false, false}, "12"},
+      {"<F1>5", {true, false}, "<F1>x5"},    {"<F1>56", {true, false, true}, "<F1>x56"},
+      {"<F1>Q", {true, false}, "<F1>xQ"},    {"<F1>5", {true, true}, "<F1>5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WindowBackend backend(c.seen);
+    backend.TypeEach(ParseKeys(c.keys));
+    ConsoleSurface console(backend, RaiseInvalidArgument);
+    CalcState state;
+    bool ended = true;
+    try {
+      RunCalculator(state, console);
+    } catch (const ScriptExhausted&) {
+      ended = false;
+    }
+    ScreenHarness expected(c.asIfSeen);
+    EXPECT_EQ(ended, expected.ended());
+    EXPECT_EQ(state.entryText, expected.state().entryText);
+    EXPECT_EQ(console.model(), expected.console().model());
   }
 }
 

@@ -3,22 +3,24 @@ cmake_minimum_required(VERSION 3.25)
 # look down. Run by the build of the tests (cmake -P, SOURCE_DIR set).
 #
 #   app/       everything below
-#   keys/      the key handlers:        tape, view, calc, console
-#   tape/      the tape file:           view, calc, console
-#   view/      the calculator's screens: calc, console
+#   keys/      the key handlers:        tape, view, calc, console, text
+#   tape/      the tape file:           view, calc, console, text
+#   view/      the calculator's screens: calc, console, text
 #   calc/      the rules alone:         nothing else
 #   console/   the surface:             nothing else
-#   terminal/  the real terminal:       console (its backend interface and key texts)
-set(allowed_app app keys tape view calc console terminal)
-set(allowed_keys keys tape view calc console)
-set(allowed_tape tape view calc console)
-set(allowed_view view calc console)
+#   terminal/  the real terminal:       console (its backend interface and key texts), text
+#   text/      the wording of messages: nothing else
+set(allowed_app app keys tape view calc console terminal text)
+set(allowed_keys keys tape view calc console text)
+set(allowed_tape tape view calc console text)
+set(allowed_view view calc console text)
 set(allowed_calc calc)
 set(allowed_console console)
-set(allowed_terminal terminal console)
+set(allowed_terminal terminal console text)
+set(allowed_text text)
 
 set(wrong "")
-foreach(folder app keys tape view calc console terminal)
+foreach(folder app keys tape view calc console terminal text)
   file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")

@@ -18,6 +18,25 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the program waits for a key; the script has none left") {}
 };
 
+// What watches the program through the backend, as the fuzzer does: told of
+// every read, each key handed over, every wait and the end.
+class BackendWatcher {
+ public:
+  virtual ~BackendWatcher() = default;
+  // A read begins: no key of it has been handed over yet.
+  virtual void Reading() {}
+  // Whether `key`, from the script, is handed over now; a key refused is dropped.
+  virtual bool HandingOver(const std::string& key) {
+    (void)key;
+    return true;
+  }
+  // The program waits; the script's next batch is released after this, so
+  // the watcher may still add to the script.
+  virtual void Waiting() {}
+  // The program gives the console back.
+  virtual void Restoring() noexcept {}
+};
+
 class MemoryBackend : public ConsoleBackend {
  public:
   // Each key arrives on its own, once the program waits: a user typing slowly.
@@ -29,11 +48,17 @@ class MemoryBackend : public ConsoleBackend {
   // ahead of keys released by the wait before that read.
   void DeliverAtRead(int n, std::string key);
 
+  // Tells `watcher` (or nobody, with nullptr) of what the program does.
+  void Watch(BackendWatcher* watcher) { watcher_ = watcher; }
+  // Whether frames() keeps every model presented (it does unless told not
+  // to); a long run that needs only the last keeps memory flat without.
+  void KeepFrames(bool keep) { keepFrames_ = keep; }
+
   void Present(const ScreenModel& model) override;
   void ReadKeys(std::deque<std::string>& keys) override;
   void WaitForInput() override;
   void DiscardInput() override;
-  void Restore() noexcept override { ++restores_; }
+  void Restore() noexcept override;
 
   int reads() const { return reads_; }
   int presents() const { return presents_; }
@@ -51,6 +76,8 @@ class MemoryBackend : public ConsoleBackend {
   std::multimap<int, std::string> deliveries_;
   ScreenModel presented_{};
   std::vector<ScreenModel> frames_;
+  BackendWatcher* watcher_ = nullptr;
+  bool keepFrames_ = true;
   int reads_ = 0;
   int presents_ = 0;
   int waits_ = 0;

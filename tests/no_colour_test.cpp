@@ -66,9 +66,7 @@ TEST(NoColourTest, FaceHelpAndFaultScreenSendNoColour) {
   ASSERT_TRUE(pty.WaitForText(1, 1, "OverFlow...  Press Enter to quit."));
   EXPECT_TRUE(pty.Colours(1, 1).bold);
   EXPECT_TRUE(pty.Colours(1, 1).reverse);
-  pty.Send("q");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(QuitsCleanly(pty));
   EXPECT_EQ(FirstColourSequence(pty.Output()), "");
 }
 
@@ -80,8 +78,7 @@ TEST(NoColourTest, EmptyValueLeavesTheColours) {
   EXPECT_EQ(pty.Colours(1, 48).PcForeground(), 12);
   EXPECT_EQ(pty.Colours(2, 40).PcBackground(), 1);
   EXPECT_NE(FirstColourSequence(pty.Output()), "");
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 }  // namespace

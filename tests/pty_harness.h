@@ -3,54 +3,21 @@
 // ends as soon as the awaited state is there: no fixed sleeps.
 #pragma once
 
-#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/pty_process.h"
 
 namespace talven {
-
-struct PtyOptions {
-#ifdef TALVEN_BINARY
-  std::string program = TALVEN_BINARY;
-#else
-  std::string program;
-#endif
-  std::vector<std::string> arguments;
-  // The program's whole environment, "NAME=value": nothing is inherited, so a
-  // test pins TERM and the locale (or leaves TERM out on purpose).
-  std::vector<std::string> environment;
-  int rows = 25;
-  int columns = 80;
-  // Started with these signals ignored, as nohup or a background job would.
-  std::vector<int> ignoredSignals;
-  // A limit on the size of the files the program writes (ulimit -f), in bytes.
-  std::optional<std::uint64_t> fileSizeLimit;
-  // What the terminal shows before the program starts: output of whatever ran before.
-  std::string shownBefore;
-  // The size the terminal reports: false for 0x0, as a serial line does.
-  bool reportsSize = true;
-  // Changes to the terminal's modes before the program starts.
-  std::function<void(termios&)> adjustModes;
-  // Run as a job of a small shell: the program gets a process group of its
-  // own in the foreground, and when it stops the shell writes kStoppedNotice
-  // and brings it back to the foreground at once, as `fg` would. Only the
-  // keys, the screen and the exit status are meant to be used then.
-  bool asShellJob = false;
-};
 
 // The whole environment a test gives the program: PATH, the locale and TERM
 // (left out when `term` is empty), nothing inherited.
@@ -60,47 +27,14 @@ std::vector<std::string> TestEnvironment(std::string_view term = "xterm-256color
 PtyOptions TestOptions(std::string_view term = "xterm-256color",
                        std::string_view locale = "C.UTF-8");
 
-// What the shell of PtyOptions::asShellJob writes when its job stops.
-inline constexpr std::string_view kStoppedNotice = "[1]+  Stopped  talven";
-
-// The entries of a 256-colour palette that stand for the PC colours 0-15.
-inline constexpr int kPcColoursIn256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
-                                            240, 63, 83, 87, 203, 207, 227, 231};
-
-// The PC colour a palette index shows: 0-15 as ANSI numbers them, or one of
-// kPcColoursIn256. Any other index comes back as itself, -1 (the default) too.
-int PcColourOf(int index);
-
-// A cell's colours as the terminal holds them.
-struct CellColours {
-  int foreground = -1;  // palette index; -1 for the terminal's default colour
-  int background = -1;
-  bool bold = false;
-  bool reverse = false;
-
-  // In PC text-mode numbering (blue 1, red 4), bold counting as bright.
-  // Bold makes only the eight dark colours bright, as on an 8-colour terminal.
-  int PcForeground() const;
-  int PcBackground() const;
-};
-
-// What the program has switched on the terminal, as the emulator tracks it.
-struct TerminalModes {
-  bool cursorVisible = true;
-  bool alternateScreen = false;
-  int alternateScreenExits = 0;  // how often the program left the alternate screen
-};
-
-class PtyHarness {
+// The end-to-end tests' terminal: the program on a pseudo-terminal (what it
+// shows and what it is, PtyProcess), with waits on both.
+class PtyHarness : public PtyProcess {
  public:
-  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kDeadline{5000};
 
   // Starts the program on a new pseudo-terminal of the given size.
-  explicit PtyHarness(const PtyOptions& options);
-  ~PtyHarness();
-  PtyHarness(const PtyHarness&) = delete;
-  PtyHarness& operator=(const PtyHarness&) = delete;
+  explicit PtyHarness(const PtyOptions& options) : PtyProcess(options) {}
 
   // Types bytes at the program, in one write.
   void Send(std::string_view bytes);
@@ -126,46 +60,17 @@ class PtyHarness {
   // of a slow link. Not a way to wait for the program.
   void Pause(std::chrono::milliseconds gap);
 
-  // Screen contents, 1-based like the cell model, as UTF-8.
-  std::string Row(int row) const;
-  std::string Text(int row, int column, int length) const;
-  // Every row between "|" edges, for failure messages.
-  std::string Screen() const;
-  CellColours Colours(int row, int column) const;
-  // Where the terminal's cursor stands, 1-based: {row, column}.
-  std::pair<int, int> Cursor() const;
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-
-  // What the program last told the terminal about its cursor and screen.
-  bool CursorVisible() const { return modes_.cursorVisible; }
-  bool AlternateScreen() const { return modes_.alternateScreen; }
-  int AlternateScreenExits() const { return modes_.alternateScreenExits; }
-
-  // What the emulator sends around a paste, as the output read so far has
-  // set it up: the markers with bracketed paste on, nothing with it off.
-  std::string PasteStart() const;
-  std::string PasteEnd() const;
-  bool BracketedPaste() const { return !PasteStart().empty(); }
   // Pastes `text` in one write, as the terminal would: marked or not.
   void Paste(std::string_view text);
 
-  // Forgets what the screen shows, as if another program had drawn over it.
-  void ClearScreen();
   // Shows `bytes` on the screen as if another program (a background job)
   // had written them to the terminal.
   void WriteFromOutside(std::string_view bytes);
-  // Bytes typed at the terminal that nobody has read yet: what the shell
-  // would read next.
-  int PendingInput() const;
 
-  // Changes the terminal's size, as a user resizing the window does.
-  void Resize(int rows, int columns);
-  void Kill(int signal);
   // Waits until the program is stopped by a signal.
   bool WaitUntilStopped(std::chrono::milliseconds within = kDeadline);
   // Closes the terminal under the program: a hang-up.
-  void CloseMaster();
+  using PtyProcess::CloseMaster;
 
   // The program's wait status once it has ended, reading its output meanwhile.
   std::optional<int> WaitForExit(std::chrono::milliseconds within = kDeadline);
@@ -181,29 +86,11 @@ class PtyHarness {
   // The program's wait status once it has ended, leaving its output unread.
   std::optional<int> WaitForExitUnread(std::chrono::milliseconds within = kDeadline);
 
-  // The terminal modes of the pseudo-terminal now, and before the program ran.
-  termios SlaveTermios() const;
-  const termios& InitialTermios() const { return initialTermios_; }
-  // Sets the modes from outside, as a shell does while the program is stopped.
-  void SetSlaveTermios(const termios& modes);
-
-  // The program's process, for what only /proc shows.
-  pid_t pid() const { return pid_; }
-
   // Everything the program has written so far.
   const std::string& Output() const { return output_; }
   std::size_t BytesWritten() const { return output_.size(); }
 
-  // Where the emulator's own output goes: back to the program, or into
-  // `captured` while a test asks what it would send.
-  struct EmulatorOutput {
-    const int* master = nullptr;
-    bool capturing = false;
-    std::string captured;
-  };
-
  private:
-  std::string Captured(void (*emulatorAction)(VTerm*)) const;
   // Waits for output until `until` and feeds what comes to the screen.
   // Returns false when no output can come any more.
   bool Pump(Clock::time_point until);
@@ -213,18 +100,6 @@ class PtyHarness {
   void Drain();
   void Feed(const char* bytes, std::size_t count);
 
-  int rows_;
-  int columns_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so the modes can be read after the program ends
-  int pidfd_ = -1;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  termios initialTermios_{};
-  TerminalModes modes_;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  mutable EmulatorOutput emulatorOutput_{};
   std::string output_;
   // Bytes the program had read (its rchar) before the first Send since it was
   // last seen idle, and the bytes sent since. The kernel moves typed bytes to
@@ -234,12 +109,7 @@ class PtyHarness {
 };
 
 // A run with standard input from /dev/null and output into pipes, without a
-// controlling terminal.
-struct PlainRun {
-  int status = -1;  // wait status
-  std::string standardOutput;
-  std::string standardError;
-};
+// controlling terminal (PlainRun).
 PlainRun RunWithoutTerminal(const std::string& program, const std::vector<std::string>& environment,
                             std::chrono::milliseconds within = PtyHarness::kDeadline);
 // The same with arguments after the program's name.

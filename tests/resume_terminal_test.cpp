@@ -191,23 +191,16 @@ TEST(ResumeTerminalTest, FileThatCannotBeReadIsRefused) {
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 
-// A file larger than the memory the program may have: refused as one that
-// cannot be read, before the terminal is touched, not a crash.
-TEST(ResumeTerminalTest, FileTooLargeToHoldIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
+// A file of a GiB, sparse: its zeros are a line longer than any tape line,
+// told at once, not read whole, before the terminal is touched.
+TEST(ResumeTerminalTest, FileOfAGiBOfZerosIsRefusedAtOnce) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
   std::ofstream(path) << "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
   ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);  // a GiB, sparse
-  PtyOptions options = Calculator({});
-  options.program = "/bin/sh";
-  options.arguments = {"-c", "ulimit -v 200000; exec \"$0\" --tape=\"$1\" --resume", TALVEN_BINARY,
-                       path};
-  PtyHarness pty(options);
+  PtyHarness pty(Calculator({"--tape=" + path, "--resume"}));
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_EQ(pty.Output(), "talven: tape file '" + path + "': Cannot allocate memory\r\n");
+  EXPECT_EQ(pty.Output(), "talven: " + path + ":2: not a tape line\r\n");
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 

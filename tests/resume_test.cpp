@@ -37,21 +37,6 @@ using Keys = std::vector<std::string>;
   return ::testing::AssertionSuccess();
 }
 
-// Every cell and colour; the two screens side by side where they differ.
-::testing::AssertionResult SameScreen(const ScreenModel& got, const ScreenModel& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  std::string rows;
-  for (int row = 1; row <= kRows; ++row) {
-    const Cell* a = &got[CellIndex(row, 1)];
-    const Cell* b = &expected[CellIndex(row, 1)];
-    if (std::equal(a, a + kColumns, b)) continue;
-    rows += std::to_string(row) + " got      " + Edged(ModelText(got, row, 1, kColumns)) + "\n";
-    rows +=
-        std::to_string(row) + " expected " + Edged(ModelText(expected, row, 1, kColumns)) + "\n";
-  }
-  return ::testing::AssertionFailure() << "rows that differ (text or colours):\n" << rows;
-}
-
 enum class End { kQuit, kKilled, kFault };
 
 const char* Name(End end) {
@@ -102,15 +87,15 @@ class Session {
 // against `atEnd`, then the end against `unbroken`.
 void ResumeAndCompare(const std::string& path, ScreenHarness& atEnd, const Keys& more,
                       ScreenHarness& unbroken) {
-  const std::string held = FileText(path);
-  const ResumeSession session = FindResumeSession(held);
-  ASSERT_EQ(session.problemLine, 0) << session.problem;
   TapeFile tape;
   std::string reason;
   ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ResumeSession session;
+  ASSERT_EQ(ReadResumeSession(tape, session), 0);
+  ASSERT_EQ(session.problemLine, 0) << session.problem;
   ScreenHarness resumed;
   resumed.SetTape(&tape);
-  resumed.SetResume(&session.lines);
+  resumed.SetResume(&session);
   resumed.backend().TypeAtOnce(more);
   EXPECT_FALSE(resumed.Run());
   ASSERT_FALSE(resumed.backend().frames().empty());
@@ -210,10 +195,7 @@ TEST(ResumeTest, RandomSessionsEndedEachWayResumeAsTheyStood) {
         ASSERT_FALSE(unbroken.Run());
 
         // The state the first session ended in, and what the rules alone make of the file.
-        const std::string held = FileText(first.path());
-        const ResumeSession session = FindResumeSession(held);
-        CalcState worked;
-        for (const TapeLine& line : session.lines) ApplyTapeLine(worked, line);
+        CalcState worked = FindResumeSession(FileText(first.path())).end;
         worked.tapeLines = atEnd.state().tapeLines;
         EXPECT_TRUE(SameState(worked, atEnd.state()));
 

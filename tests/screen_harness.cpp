@@ -1,7 +1,6 @@
 #include "tests/screen_harness.h"
 
 #include "app/run.h"
-#include "console/cp437.h"
 #include "tests/key_notation.h"
 
 namespace talven::testing {
@@ -21,21 +20,6 @@ bool ScreenHarness::Run() {
   return ended_;
 }
 
-std::string Edged(std::string_view text) {
-  std::string edged = "|";
-  edged.append(text);
-  edged += '|';
-  return edged;
-}
-
-std::string ModelText(const ScreenModel& model, int row, int first, int last) {
-  std::string cp437;
-  for (int column = first; column <= last; ++column) {
-    cp437 += static_cast<char>(model[CellIndex(row, column)].code);
-  }
-  return Cp437ToUtf8(cp437);
-}
-
 std::string ScreenHarness::Text(int row, int first, int last) const {
   return ModelText(console_.model(), row, first, last);
 }
@@ -44,39 +28,10 @@ std::string ScreenHarness::Row(int row) const {
   return Text(row, 1, kColumns);
 }
 
-std::string ModelColours(const ScreenModel& model, int row, int first, int last) {
-  std::string runs;
-  int count = 0;
-  const Cell* previous = nullptr;
-  const auto flush = [&] {
-    if (previous == nullptr) return;
-    if (!runs.empty()) runs += ' ';
-    runs += std::to_string(previous->foreground) + "/" + std::to_string(previous->background) +
-            "x" + std::to_string(count);
-  };
-  for (int column = first; column <= last; ++column) {
-    const Cell& cell = model[CellIndex(row, column)];
-    if (previous != nullptr && cell.foreground == previous->foreground &&
-        cell.background == previous->background) {
-      ++count;
-      continue;
-    }
-    flush();
-    previous = &cell;
-    count = 1;
-  }
-  flush();
-  return runs;
-}
-
-std::string DumpModel(const ScreenModel& model) {
-  std::string text;
-  for (int row = 1; row <= kRows; ++row) {
-    if (row < 10) text += ' ';
-    text.append(std::to_string(row)).append(" ").append(Edged(ModelText(model, row, 1, kColumns)));
-    text.append("  ").append(ModelColours(model, row, 1, kColumns)).append("\n");
-  }
-  return text;
+::testing::AssertionResult SameScreen(const ScreenModel& got, const ScreenModel& expected) {
+  const std::string rows = ScreenDifference(got, expected);
+  if (rows.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "rows that differ (text or colours):\n" << rows;
 }
 
 std::string ScreenHarness::Colours(int row, int first, int last) const {

@@ -6,24 +6,20 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "calc/calc_state.h"
 #include "calc/fault.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
-#include "tape/tape_reader.h"
+#include "tape/tape_replay.h"
 #include "tests/memory_backend.h"
+#include "tests/screen_text.h"
 
 namespace talven::testing {
 
-// `text` between two "|", so that a failure shows leading and trailing blanks.
-std::string Edged(std::string_view text);
-
-// Columns first..last of `row` in `model`, as UTF-8.
-std::string ModelText(const ScreenModel& model, int row, int first, int last);
-// Their colours as runs: "7/0x39 14/1x26 7/0x15".
-std::string ModelColours(const ScreenModel& model, int row, int first, int last);
-// Every row between "|" edges with its colours, for failure messages.
-std::string DumpModel(const ScreenModel& model);
+// Every cell and colour the same; the rows that differ, side by side, where not.
+::testing::AssertionResult SameScreen(const ScreenModel& got, const ScreenModel& expected);
 
 class ScreenHarness {
  public:
@@ -36,7 +32,7 @@ class ScreenHarness {
   // The tape file that the next Run records to.
   void SetTape(TapeFile* tape) { tape_ = tape; }
   // The session that the next Run goes on from (kept by the caller).
-  void SetResume(const std::vector<TapeLine>* lines) { resume_ = lines; }
+  void SetResume(const ResumeSession* session) { resume_ = session; }
   // Runs the calculator from start-up. Returns true when the program ended
   // (quit or fault), false when it was left waiting for a key.
   bool Run();
@@ -59,7 +55,7 @@ class ScreenHarness {
   ConsoleSurface console_{backend_, RaiseInvalidArgument};
   CalcState state_;
   TapeFile* tape_ = nullptr;
-  const std::vector<TapeLine>* resume_ = nullptr;
+  const ResumeSession* resume_ = nullptr;
   bool ended_ = false;
 };
 

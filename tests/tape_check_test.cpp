@@ -1,22 +1,27 @@
 // Reading a tape file back: the lines, the checker's table of files, and the
 // session a resumed run goes on from, worked out by the rules alone.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "calc/calc_state.h"
 #include "tape/tape_reader.h"
+#include "tape/tape_record.h"
 #include "tape/tape_replay.h"
+#include "tests/scratch_directory.h"
 
 namespace talven {
+using testing::ScratchDirectory;
 namespace {
 
 // A record in the file's columns, as the calculator writes it.
 std::string Line(char mark, std::string_view figure) {
-  std::string line{mark, ' '};
-  if (figure.size() < 22) line.append(22 - figure.size(), ' ');
-  return line.append(figure) + "\n";
+  return RecordLine(mark, figure);
 }
 
 const std::string kHeader = "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
@@ -66,24 +71,100 @@ TEST(TapeReaderTest, EachMarkAndWhatIsNotATapeLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("|") + c.text + "|");
-    const auto line = ParseTapeLine(c.text);
-    ASSERT_EQ(line.has_value(), c.tape);
-    if (!c.tape) continue;
-    EXPECT_EQ(line->kind, c.kind);
-    EXPECT_EQ(line->mark, c.mark);
+    const TapeLine line = ParseTapeLine(c.text);
+    ASSERT_EQ(line.kind != Kind::kNotATapeLine, c.tape);
+    if (!c.tape) {
+      EXPECT_EQ(line.problem, "not a tape line");
+      continue;
+    }
+    EXPECT_EQ(line.kind, c.kind);
+    EXPECT_EQ(line.mark, c.mark);
     if (c.kind != Kind::kHeader) {
-      EXPECT_EQ(line->figure, c.figure);
+      EXPECT_EQ(line.figure, c.figure);
     }
   }
   // The longest entry the keys can type, and a line longer than any.
   const std::string longest = "+ " + std::string(kMaxEntryLength, '9');
-  EXPECT_TRUE(ParseTapeLine(longest));
-  EXPECT_FALSE(ParseTapeLine(longest + "9"));
-  EXPECT_EQ(ParseTapeLine("P                  Enter")->key, '\r');
-  EXPECT_TRUE(ParseTapeLine("H                    Hex")->hexMode);
-  EXPECT_FALSE(ParseTapeLine("H                Decimal")->hexMode);
-  EXPECT_TRUE(ParseTapeLine("# 2026-12-23T14:05:09+01:00 talven 1.0 resumed")->resumed);
-  EXPECT_FALSE(ParseTapeLine("# 2026-12-23T14:05:09+01:00 talven 1.0")->resumed);
+  EXPECT_NE(ParseTapeLine(longest).kind, Kind::kNotATapeLine);
+  EXPECT_EQ(ParseTapeLine(longest + "9").kind, Kind::kNotATapeLine);
+  EXPECT_EQ(ParseTapeLine("P                  Enter").key, '\r');
+  EXPECT_TRUE(ParseTapeLine("H                    Hex").hexMode);
+  EXPECT_FALSE(ParseTapeLine("H                Decimal").hexMode);
+  EXPECT_TRUE(ParseTapeLine("# 2026-12-23T14:05:09+01:00 talven 1.0 resumed").resumed);
+  EXPECT_FALSE(ParseTapeLine("# 2026-12-23T14:05:09+01:00 talven 1.0").resumed);
+}
+
+// What the reader gives of a text: each line's number and kind, in turn.
+std::vector<std::pair<int, TapeLine::Kind>> LinesRead(TapeReader& reader) {
+  std::vector<std::pair<int, TapeLine::Kind>> lines;
+  while (reader.Next()) lines.emplace_back(reader.number(), reader.line().kind);
+  return lines;
+}
+
+// Reading stops at a first line that is none of the file's, or at a line
+// longer than any; another line that is not a tape line is given, and
+// reading goes on.
+TEST(TapeReaderTest, StopsWhereTheTextCannotBeATape) {
+  using Kind = TapeLine::Kind;
+  const std::string header = "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
+  const std::string tooLong = "+ " + std::string(kMaxEntryLength + 1, '9');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<int, Kind>> lines;
+  };
+  const Case cases[] = {
+      {"a tape", header + "+ 1\nT 1", {{1, Kind::kHeader}, {2, Kind::kEntry}, {3, Kind::kTotal}}},
+      {"no tape at all", "Hello\n+ 1\n", {{1, Kind::kNotATapeLine}}},
+      {"a line that is not a tape line",
+       header + "Hello\n+ 1\n",
+       {{1, Kind::kHeader}, {2, Kind::kNotATapeLine}, {3, Kind::kEntry}}},
+      {"a line longer than any",
+       header + tooLong + "\n+ 1\n",
+       {{1, Kind::kHeader}, {2, Kind::kNotATapeLine}}},
+      {"one without end",
+       header + tooLong + "9999",
+       {{1, Kind::kHeader}, {2, Kind::kNotATapeLine}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TapeReader text(c.text);
+    EXPECT_EQ(LinesRead(text), c.lines);
+    // The same read from a file.
+    ScratchDirectory directory;
+    const std::string path = directory / "tape.txt";
+    std::ofstream(path) << c.text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TapeReader file(fd);
+    EXPECT_EQ(LinesRead(file), c.lines);
+    EXPECT_EQ(file.error(), 0);
+    close(fd);
+  }
+}
+
+// Lines that cross the reads from a file come out whole, the longest too.
+TEST(TapeReaderTest, LinesAcrossReadsComeOutWhole) {
+  std::string text = "# 2026-12-23T14:05:09+01:00 talven 1.0\n";
+  for (int i = 0; text.size() < 400000; ++i) {
+    text += i % 1000 == 0 ? "+ " + std::string(kMaxEntryLength, '7') + "\n"
+                          : RecordLine('+', std::to_string(i));
+  }
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  TapeReader file(fd);
+  TapeReader held(text);
+  while (held.Next()) {
+    ASSERT_TRUE(file.Next()) << held.number();
+    ASSERT_EQ(file.text(), held.text()) << held.number();
+    ASSERT_EQ(file.line().figure, held.line().figure);
+  }
+  EXPECT_FALSE(file.Next());
+  EXPECT_EQ(file.error(), 0);
+  close(fd);
 }
 
 // The session of the README: 12+3*4= -10 Enter 7+1= Space H ff+1=.
@@ -206,9 +287,7 @@ TEST(TapeCheckTest, LastLineWithoutALineBreakCounts) {
 CalcState Resumed(const std::string& text) {
   const ResumeSession session = FindResumeSession(text);
   EXPECT_EQ(session.problemLine, 0) << session.problem;
-  CalcState state;
-  for (const TapeLine& line : session.lines) ApplyTapeLine(state, line);
-  return state;
+  return session.end;
 }
 
 struct ResumeCase {
@@ -276,6 +355,26 @@ TEST(TapeResumeTest, OnlyTheLastSessionMustBeATape) {
     EXPECT_EQ(session.problemLine, c.line);
     EXPECT_EQ(session.problem, c.problem);
   }
+}
+
+// Resuming reads the very file the tape appends to, when it is a regular
+// one: a device holds nothing to go on from.
+TEST(TapeResumeTest, ReadsTheTapesOwnFileAndNothingOfADevice) {
+  ScratchDirectory directory;
+  const std::string path = directory / "tape.txt";
+  std::ofstream(path) << kHeader + Line('+', "7") + Line('P', "-");
+  TapeFile tape;
+  std::string reason;
+  ASSERT_TRUE(tape.Open(path, reason)) << reason;
+  ResumeSession session;
+  ASSERT_EQ(ReadResumeSession(tape, session), 0);
+  EXPECT_TRUE(session.goesOn);
+  EXPECT_EQ(session.end.accumulator, 7);
+  EXPECT_EQ(session.end.pendingOperator, '-');
+  TapeFile device;
+  ASSERT_TRUE(device.Open("/dev/null", reason)) << reason;
+  ASSERT_EQ(ReadResumeSession(device, session), 0);
+  EXPECT_FALSE(session.goesOn);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST(TapeFileTest, AppendsToWhatIsThereAndCreatesForTheOwnerOnly) {
 
 TEST(TapeFileTest, ClosedTapeRecordsNothing) {
   TapeFile tape;
-  EXPECT_FALSE(Recording(&tape));
-  EXPECT_FALSE(Recording(nullptr));
+  EXPECT_FALSE(RecordsWanted(&tape));
+  EXPECT_FALSE(RecordsWanted(nullptr));
   tape.Append("lost\n");
   EXPECT_EQ(tape.linesSaved(), 0);
   EXPECT_EQ(tape.failure(), 0);
@@ -148,21 +148,6 @@ TEST(TapeFileTest, FileNotEndingInALineBreakGetsOneFirst) {
     EXPECT_EQ(FileText(path), c.after);
     EXPECT_EQ(tape.linesSaved(), 2);
   }
-}
-
-TEST(TapeFileTest, HeldTextIsWhatARegularFileHoldsAndNothingForADevice) {
-  ScratchDirectory directory;
-  const std::string path = directory / "tape.txt";
-  std::ofstream(path) << "+ 1\nP +\n";
-  TapeFile tape;
-  std::string reason;
-  std::string held = "stale";
-  ASSERT_TRUE(tape.Open(path, reason, &held)) << reason;
-  EXPECT_EQ(held, "+ 1\nP +\n");
-  TapeFile device;
-  held = "stale";
-  ASSERT_TRUE(device.Open("/dev/null", reason, &held)) << reason;
-  EXPECT_EQ(held, "");
 }
 
 // Opening never waits: a FIFO nobody reads is refused at once.

@@ -6,7 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "view/layout.h"
+
 namespace talven::testing {
+
+// A record in the file's columns, as the calculator writes it: the mark, a
+// blank, and the figure right-aligned in the display field's width (a longer
+// one runs on), with its line break.
+inline std::string RecordLine(char mark, std::string_view figure) {
+  constexpr std::size_t kFigureWidth = layout::kFieldWidth;
+  std::string line{mark, ' '};
+  if (figure.size() < kFigureWidth) line.append(kFigureWidth - figure.size(), ' ');
+  return line.append(figure) + "\n";
+}
 
 // The file's lines without the headers and fault lines that end and begin
 // sessions: what one session without a break would have written.

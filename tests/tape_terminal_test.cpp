@@ -156,8 +156,7 @@ TEST(TapeWriteFailureTest, RunGoesOnAndTheEndTellsWhatWasNotSaved) {
   ASSERT_TRUE(pty.WaitForText(20, 62, "15"));
   EXPECT_TRUE(pty.WaitForText(17, 41, "+                     3"));
   pty.Send("q");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(EndsCleanly(pty, ExitStatus(1)));
   const std::string message =
       "talven: tape file '/dev/full': No space left on device; the tape after line 0 was not "
       "saved\r\n";
@@ -219,8 +218,7 @@ TEST(TapeWriteFailureTest, FileSizeLimitIsAFailedWriteAndLeavesNoCutLine) {
   pty.Send("1+2+3+4+5+6+7+8+9+");
   ASSERT_TRUE(pty.WaitForText(20, 62, "45"));
   pty.Send("q");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(EndsCleanly(pty, ExitStatus(1)));
   const std::string file = FileText(path);
   const long lines = std::count(file.begin(), file.end(), '\n');
   EXPECT_TRUE(file.ends_with("\n")) << file;

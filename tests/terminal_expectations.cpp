@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "console/cp437.h"
+#include "tests/face_golden.h"
 #include "tests/screen_harness.h"
+#include "view/layout.h"
 
 namespace talven {
 
@@ -30,37 +31,46 @@ namespace talven {
   return ::testing::AssertionSuccess();
 }
 
-std::string FirstDifference(const PtyHarness& pty, const ScreenModel& model) {
-  const int top = (pty.rows() - kRows) / 2;
-  const int left = (pty.columns() - kColumns) / 2;
-  for (int row = 1; row <= pty.rows(); ++row) {
-    for (int column = 1; column <= pty.columns(); ++column) {
-      const int modelRow = row - top;
-      const int modelColumn = column - left;
-      const bool inModel =
-          modelRow >= 1 && modelRow <= kRows && modelColumn >= 1 && modelColumn <= kColumns;
-      // Around the model: blanks on the model's black.
-      const Cell cell = inModel ? model[CellIndex(modelRow, modelColumn)] : Cell{};
-      const std::string text = Cp437ToUtf8(std::string(1, static_cast<char>(cell.code)));
-      const CellColours shown = pty.Colours(row, column);
-      const bool sameText = pty.Text(row, column, 1) == text;
-      const bool sameColours = inModel ? shown.PcForeground() == cell.foreground &&
-                                             shown.PcBackground() == cell.background
-                                       : shown.PcBackground() == 0 && !shown.reverse;
-      if (!sameText || !sameColours) {
-        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": |" +
-               pty.Text(row, column, 1) + "| " + std::to_string(shown.PcForeground()) + "/" +
-               std::to_string(shown.PcBackground()) + ", expected |" + text + "| " +
-               std::to_string(cell.foreground) + "/" + std::to_string(cell.background) +
-               "\nscreen:\n" + pty.Screen();
-      }
-    }
-  }
-  return {};
+::testing::AssertionResult EndsCleanly(PtyHarness& pty, int expectedStatus) {
+  if (auto ended = EndsWith(pty, expectedStatus); !ended) return ended;
+  return LeftTerminalAsFound(pty);
 }
 
-bool ShowsModel(const PtyHarness& pty, const ScreenModel& model) {
-  return FirstDifference(pty, model).empty();
+::testing::AssertionResult QuitsCleanly(PtyHarness& pty, std::string_view key) {
+  pty.Send(key);
+  return EndsCleanly(pty, ExitStatus(0));
+}
+
+std::vector<std::string> FaceRows() {
+  std::vector<std::string> rows;
+  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  return rows;
+}
+
+std::vector<std::string> HexFaceRows() {
+  std::vector<std::string> rows = FaceRows();
+  rows[layout::kModeRow - 1].replace(layout::kModeColumn - 1, 7, "  Hex  ");
+  return rows;
+}
+
+::testing::AssertionResult ShowsFace(PtyHarness& pty) {
+  return pty.WaitForRows(1, FaceRows());
+}
+
+std::vector<std::string> SizeNoticeRows(int rows, int columns) {
+  const std::string lines[] = {
+      "TALVEN needs a terminal of 65x23,",
+      "this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "Press Q to quit.",
+  };
+  std::vector<std::string> screen(static_cast<std::size_t>(rows),
+                                  std::string(static_cast<std::size_t>(columns), ' '));
+  const std::size_t first = static_cast<std::size_t>(rows - 3) / 2;
+  for (std::size_t line = 0; line < 3; ++line) {
+    const std::string& text = lines[line];
+    screen[first + line].replace((screen[0].size() - text.size()) / 2, text.size(), text);
+  }
+  return screen;
 }
 
 std::string AsLineDrawing(std::string_view text) {

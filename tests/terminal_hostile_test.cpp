@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/face_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/scratch_directory.h"
 #include "tests/terminal_expectations.h"
@@ -40,16 +39,6 @@ PtyOptions Options(std::vector<std::string> arguments = {}) {
   options.arguments = std::move(arguments);
   options.environment = Environment();
   return options;
-}
-
-std::vector<std::string> FaceRows() {
-  std::vector<std::string> rows;
-  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
-  return rows;
-}
-
-::testing::AssertionResult ShowsFace(PtyHarness& pty) {
-  return pty.WaitForRows(1, FaceRows());
 }
 
 ::testing::AssertionResult DiedBy(const std::optional<int>& status, int signal) {
@@ -103,12 +92,8 @@ TEST(BlockedOutputTest, OutputGoesOnWhenTheReaderReadsAgain) {
   ASSERT_TRUE(pty.BlockOutput("\x0c"));
   ASSERT_TRUE(pty.WaitUntilIdle());
   pty.Send("h");
-  std::vector<std::string> hex = FaceRows();
-  hex[0].replace(47, 7, "  Hex  ");
-  ASSERT_TRUE(pty.WaitForRows(1, hex));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(pty.WaitForRows(1, HexFaceRows()));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 // --- A tape on a pipe that nobody reads -------------------------------------
@@ -196,14 +181,10 @@ TEST(NoJobControlTest, SuspendKeyDoesNothingWhenSigtstpWasIgnored) {
   ASSERT_TRUE(ShowsFace(pty));
   pty.Send("\x1a");
   pty.Send("h");
-  std::vector<std::string> hex = FaceRows();
-  hex[0].replace(47, 7, "  Hex  ");
-  ASSERT_TRUE(pty.WaitForRows(1, hex));
+  ASSERT_TRUE(pty.WaitForRows(1, HexFaceRows()));
   EXPECT_EQ(pty.Output().find(kStoppedNotice), std::string::npos) << "the job stopped";
   EXPECT_EQ(pty.AlternateScreenExits(), 0);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 // SIGTSTP from outside stays ignored: the terminal is not even given up.
@@ -216,8 +197,7 @@ TEST(NoJobControlTest, SigtstpFromOutsideStaysIgnored) {
   pty.Send("h");
   ASSERT_TRUE(pty.WaitForText(1, 50, "Hex"));
   EXPECT_EQ(pty.AlternateScreenExits(), 0);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 // --- Every ending tells what the tape lost --------------------------------
@@ -295,9 +275,7 @@ TEST_P(CraftedTerminfoTest, CapabilityTakingATextIsLeftAlone) {
   ASSERT_TRUE(ShowsFace(pty));
   pty.Send("12+3=");
   ASSERT_TRUE(pty.WaitForText(20, 62, "15"));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/face_golden.h"
 #include "tests/help_golden.h"
 #include "tests/pty_harness.h"
 #include "tests/terminal_expectations.h"
@@ -57,8 +56,7 @@ struct Change {
 
 // The face at start with some cells rewritten.
 std::vector<std::string> FaceWith(const std::vector<Change>& changes = {}) {
-  std::vector<std::string> rows;
-  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
+  std::vector<std::string> rows = FaceRows();
   for (const Change& change : changes) {
     std::string& row = rows[change.row - 1];
     const std::size_t from = OffsetOfCell(row, change.column);
@@ -242,9 +240,7 @@ TEST_P(TerminalKeyTest, HasItsEffect) {
   }
   switch (key.effect) {
     case Effect::kQuits:
-      pty.Send(key.bytes);
-      ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-      EXPECT_TRUE(LeftTerminalAsFound(pty));
+      ASSERT_TRUE(QuitsCleanly(pty, key.bytes));
       break;
     case Effect::kEntry:
       pty.Send(key.bytes);
@@ -391,9 +387,7 @@ TEST_P(FaultTest, ShowsTheMessageOverTheFaceAndEndsOnAnyKeyButF1) {
   ASSERT_TRUE(pty.WaitUntilIdle()) << "not back to waiting after F1\n" << pty.Screen();
   EXPECT_TRUE(pty.WaitForRows(1, expected, milliseconds(0)));
 
-  pty.Send("x");
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(QuitsCleanly(pty, "x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FaultTest, ::testing::Values("xterm-256color", "linux"),
@@ -433,11 +427,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-25
 TEST(ResizeKeysTest, KeysTypedWhileTooSmallShowOnceTheFaceIsBack) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(pty.WaitForRows(1, FaceWith()));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(23, 64);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64)));
   pty.Send("12+");
   ASSERT_TRUE(pty.WaitUntilIdle());
-  EXPECT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25", milliseconds(0)));
+  EXPECT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64), milliseconds(0)));
   pty.Resize(25, 80);
   EXPECT_TRUE(pty.WaitForRows(1, FaceWith({{17, 41, "+" + Field("12")}, {20, 42, Field(" 12")}})));
 }

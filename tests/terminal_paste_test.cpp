@@ -57,9 +57,7 @@ TEST_P(PasteColumnTest, EachLineIsAddedAndNothingIsACommand) {
   pty.Send(c.typedFirst);
   pty.Paste(c.pasted);
   EXPECT_TRUE(EventuallyShows(pty, ModelAfter(c.sameAs)));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PasteColumnTest, ::testing::ValuesIn(kColumnCases),
@@ -132,9 +130,7 @@ TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
   ASSERT_TRUE(pty.WaitForText(2, 40, "╔"));
   ASSERT_TRUE(pty.WaitUntilIdle());
   EXPECT_EQ(pty.BracketedPaste(), GetParam().bracketedPaste);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(

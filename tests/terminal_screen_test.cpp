@@ -67,19 +67,10 @@ TEST_P(RepaintTest, TerminalShowsExactlyTheModelAfterOutsideWrites) {
       pty.Resize(c.rows + 3, c.columns + 7);
       break;
     case Event::kShrinkAndBack: {
-      pty.Resize(24, c.columns);
+      pty.Resize(22, c.columns);
       // The notice alone, on a cleared screen.
-      const std::string notice = "TALVEN needs a terminal of 80x25";
-      ASSERT_TRUE(pty.WaitForText(13, (c.columns - 32) / 2 + 1, notice));
-      pty.WaitUntilIdle();
-      int written = 0;
-      for (int row = 1; row <= pty.rows(); ++row) {
-        for (int column = 1; column <= pty.columns(); ++column) {
-          if (pty.Text(row, column, 1) != " ") ++written;
-        }
-      }
-      EXPECT_EQ(written, 27) << "the notice's letters and nothing else\n" << pty.Screen();
-      pty.WriteFromOutside(OutsideWrites(24, c.columns));
+      ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, c.columns)));
+      pty.WriteFromOutside(OutsideWrites(22, c.columns));
       pty.Resize(c.rows, c.columns);
       break;
     }
@@ -96,8 +87,7 @@ TEST_P(RepaintTest, TerminalShowsExactlyTheModelAfterOutsideWrites) {
       break;
   }
   EXPECT_TRUE(EventuallyShows(pty, face));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TooSmallTest, KeysCountAndTheNoticeIsNotSentAgain) {
   PtyHarness pty(Options());
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(23, 64);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(23, 64)));
   ASSERT_TRUE(pty.WaitUntilIdle());
   const std::size_t before = pty.BytesWritten();
   pty.Send("12+3");
@@ -233,9 +223,7 @@ TEST_P(SuspendCharacterTest, TheSavedModesNameTheKey) {
   pty.Send("h");
   ASSERT_TRUE(EventuallyShows(pty, ModelAfter("h")));
   EXPECT_EQ(pty.AlternateScreenExits(), c.suspends ? 1 : 0);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,8 +279,7 @@ TEST(FaultBurstTest, MessageStaysUpAfterABurst) {
   ASSERT_TRUE(pty.WaitForText(1, 1, "OverFlow...  Press Enter to quit."));
   ASSERT_TRUE(pty.WaitUntilIdle()) << "the program ended\n" << pty.Screen();
   EXPECT_TRUE(pty.WaitForText(1, 1, "OverFlow...  Press Enter to quit."));
-  pty.Send("x");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty, "x"));
 }
 
 // --- Slow links ---------------------------------------------------------------
@@ -308,14 +295,14 @@ TEST(SlowLinkTest, EscDelayJoinsASlowSequence) {
   pty.Send("OP");
   EXPECT_TRUE(EventuallyShows(pty, ModelAfter("<F1>")));
   pty.Send("x");
-  pty.Send("\x1b");  // a lone Esc still quits, once the delay has passed
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  // A lone Esc still quits, once the delay has passed.
+  EXPECT_TRUE(QuitsCleanly(pty, "\x1b"));
 }
 
 struct UnsizedCase {
   const char* name;
   std::vector<std::string> environment;
-  bool fits;  // LINES and COLUMNS, or terminfo's 24 lines
+  bool fits;  // LINES and COLUMNS, or terminfo's 80x24
   friend void PrintTo(const UnsizedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -330,16 +317,16 @@ TEST_P(UnsizedTerminalTest, TakesTheSizeFromTheEnvironmentThenTerminfo) {
   if (GetParam().fits) {
     EXPECT_TRUE(EventuallyShows(pty, ModelAfter("")));
   } else {
-    EXPECT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+    EXPECT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, 80)));
   }
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, UnsizedTerminalTest,
     ::testing::Values(UnsizedCase{"LinesAndColumns", {"LINES=25", "COLUMNS=80"}, true},
-                      UnsizedCase{"Terminfo", {}, false}),
+                      UnsizedCase{"TooFewLines", {"LINES=22", "COLUMNS=80"}, false},
+                      UnsizedCase{"Terminfo", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

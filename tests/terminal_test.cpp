@@ -22,19 +22,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::vector<std::string> FaceRows() {
-  std::vector<std::string> rows;
-  for (const auto& row : testing::kFaceAtStart) rows.emplace_back(row.text);
-  return rows;
-}
-
-// The face with "Hex" as the mode indicator: what one H makes of it.
-std::vector<std::string> HexFaceRows() {
-  std::vector<std::string> rows = FaceRows();
-  rows[0].replace(47, 7, "  Hex  ");
-  return rows;
-}
-
 // Colour runs of a row in the golden's notation: "7/0x39 14/1x26 7/0x15".
 std::string ColourRuns(const PtyHarness& pty, int row) {
   std::string runs;
@@ -54,10 +41,6 @@ std::string ColourRuns(const PtyHarness& pty, int row) {
     runStart = column;
   }
   return runs;
-}
-
-::testing::AssertionResult ShowsFace(PtyHarness& pty) {
-  return pty.WaitForRows(1, FaceRows());
 }
 
 // --- The face, as terminals of each colour depth show it -------------------
@@ -165,9 +148,7 @@ class QuitKeyTest : public ::testing::TestWithParam<QuitCase> {};
 TEST_P(QuitKeyTest, EndsWithStatusZeroAndGivesTheTerminalBack) {
   PtyHarness pty(TestOptions(GetParam().term));
   ASSERT_TRUE(ShowsFace(pty));
-  pty.Send(GetParam().key);
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  ASSERT_TRUE(QuitsCleanly(pty, GetParam().key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, QuitKeyTest,
@@ -194,8 +175,7 @@ TEST_P(IgnoredKeyTest, LeavesTheFaceAndTheProgramRunning) {
   pty.Send(GetParam().bytes);
   pty.Send("h");
   ASSERT_TRUE(pty.WaitForRows(1, HexFaceRows()));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,9 +284,7 @@ TEST(StopTest, ContinuingRestoresRawModeAndTheWholeScreen) {
   pty.Kill(SIGCONT);
   ASSERT_TRUE(ShowsFace(pty));
   EXPECT_EQ(pty.SlaveTermios().c_lflag & (ICANON | ECHO | ISIG), 0u);
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 // Here (a session of its own) nobody could resume a stop, so the kernel drops
@@ -320,9 +298,7 @@ TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
   EXPECT_EQ(pty.AlternateScreenExits(), 1);
   EXPECT_TRUE(pty.AlternateScreen());
   EXPECT_FALSE(pty.CursorVisible());
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
-  EXPECT_TRUE(LeftTerminalAsFound(pty));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 // --- Terminal size ----------------------------------------------------------
@@ -330,14 +306,13 @@ TEST(StopTest, SuspendSignalGivesTheTerminalUpAndTakesItBack) {
 TEST(SizeTest, TooSmallShowsANoticeAndGrowingBackShowsTheFace) {
   PtyHarness pty(TestOptions("xterm-256color"));
   ASSERT_TRUE(ShowsFace(pty));
-  pty.Resize(24, 80);
-  ASSERT_TRUE(pty.WaitForText(13, 25, "TALVEN needs a terminal of 80x25"));
+  pty.Resize(22, 80);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, 80)));
   pty.Resize(25, 60);
-  ASSERT_TRUE(pty.WaitForText(13, 15, "TALVEN needs a terminal of 80x25"));
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(25, 60)));
   pty.Resize(25, 80);
   ASSERT_TRUE(ShowsFace(pty));
-  pty.Send("q");
-  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(QuitsCleanly(pty));
 }
 
 struct LargerCase {

@@ -1,4 +1,4 @@
-// Pure pieces of the terminal layer: how messages quote what they were
+// Pure pieces of text/ and the terminal layer: how messages quote what they were
 // given, and which terminfo strings take only numbers.
 #include <clocale>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/capabilities.h"
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {

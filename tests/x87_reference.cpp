@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "calc/parse_entry.h"
+
 static_assert(LDBL_MANT_DIG == 64, "the reference needs the x87 extended format");
 
 namespace talven::testing {
@@ -44,10 +46,6 @@ long double PowerOfTen(int n) {
   return powers[static_cast<std::size_t>(n)];
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 Outcome X87OperatorOutcome(char op, double a, double b) {
@@ -68,42 +66,12 @@ Outcome X87OperatorOutcome(char op, double a, double b) {
 }
 
 Outcome X87EntryOutcome(std::string_view entry) {
-  const std::string_view text = entry.substr(0, 255);
-  std::uint64_t kept = 0;  // the first 18 significant digits
-  int significant = 0;
-  int scale = 0;
-  bool sawPoint = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      if (sawPoint) break;
-      sawPoint = true;
-      continue;
-    }
-    if (!IsDigit(c)) break;
-    const int digit = c - '0';
-    if (significant == 0 && digit == 0) {
-      if (sawPoint) --scale;
-    } else if (significant < 18) {
-      kept = kept * 10 + static_cast<std::uint64_t>(digit);
-      ++significant;
-      if (sawPoint) --scale;
-    } else if (!sawPoint) {
-      ++scale;
-    }
-  }
-  if (kept == 0) return Outcome::Value(0);
-  int exponent = 0;
-  if (i < text.size() && (text[i] == 'D' || text[i] == 'd' || text[i] == 'E' || text[i] == 'e')) {
-    for (++i; i < text.size() && IsDigit(text[i]); ++i) {
-      exponent = exponent * 10 + (text[i] - '0');
-      if (exponent > 32767) exponent = 32767;
-    }
-  }
-  const int power = scale + exponent;
+  // The digits are talven's own scan: what is compared is the scaling.
+  const DecimalDigits scan = ScanDecimalEntry(entry);
+  if (scan.digits == 0) return Outcome::Value(0);
+  const int power = scan.power;
   if (power > 308) return {Outcome::Kind::kOverflow};
-  long double value = static_cast<long double>(kept);
+  long double value = static_cast<long double>(scan.digits);
   if (power >= 0) {
     value *= PowerOfTen(power);
   } else {

@@ -12,7 +12,8 @@ namespace talven::testing {
 
 // '+', '-', '*', '/' or '^' in long double, rounded to double; the same faults as talven's.
 Outcome X87OperatorOutcome(char op, double a, double b);
-// The decimal reading of an entry, with the powers of ten and the scaling in long double.
+// The decimal reading of an entry: its digits as talven scans them, then the powers of ten
+// and the scaling in long double.
 Outcome X87EntryOutcome(std::string_view text);
 
 }  // namespace talven::testing

@@ -3,13 +3,14 @@
 #include <array>
 #include <string_view>
 
+#include "view/colours.h"
 #include "view/layout.h"
 
 namespace talven {
 namespace {
 
 // CP437 frame texts, 26 characters each.
-constexpr std::size_t kFrameWidth = 26;
+constexpr std::size_t kFrameWidth = layout::kFaceWidth;
 constexpr std::string_view kShade =
     "\xBA  \xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1  \xBA";
 constexpr std::string_view kLabel = "\xBA  \xB1\xB1>  Calculator  <\xB1\xB1  \xBA";
@@ -35,9 +36,9 @@ void DrawFace(ConsoleSurface& console) {
       kTitle, kShade, kLabel, kShade, kDivider, kBody, kBody, kBody,    kBody, kBody,
       kBody,  kBody,  kBody,  kBody,  kBody,    kBody, kBody, kDivider, kBody,
   };
-  console.SetColours(7, 0);
+  UseColours(console, kPlainColours);
   console.ClearScreen();
-  console.SetColours(14, 1);
+  UseColours(console, kFaceColours);
   int row = layout::kFaceRow;
   for (std::string_view line : frame) {
     console.SetCursor(row++, layout::kFaceColumn);
@@ -46,16 +47,20 @@ void DrawFace(ConsoleSurface& console) {
   console.SetCursor(row, layout::kFaceColumn);
   console.WriteText(kBottom);
   console.SetCursor(layout::kLegendRow, layout::kLegendColumn);
-  console.SetColours(12, 0);
+  UseColours(console, kLabelColours);
   console.WriteLine(kLegend);
   ShowModeIndicator(console, false);
 }
 
 void ShowModeIndicator(ConsoleSurface& console, bool hex) {
   console.SetCursor(layout::kModeRow, layout::kModeColumn);
-  console.SetColours(12, 0);
-  console.WriteLine(hex ? "  Hex  " : "Decimal");
-  console.SetColours(10, 1);
+  UseColours(console, kLabelColours);
+  // The wider word fills the indicator; the other stands in its middle.
+  const std::string_view word = hex ? kHexWord : kDecimalWord;
+  std::string shown(kDecimalWord.size(), ' ');
+  shown.replace((shown.size() - word.size()) / 2, word.size(), word);
+  console.WriteLine(shown);
+  UseColours(console, kFigureColours);
 }
 
 }  // namespace talven

@@ -1,15 +1,16 @@
 #include "view/fault_screen.h"
 
+#include "view/colours.h"
 #include "view/layout.h"
 
 namespace talven {
 
-void FaultHandler(ConsoleSurface& console) {
-  console.SetColours(15, 4);
+void ShowFaultScreen(ConsoleSurface& console) {
+  UseColours(console, kFaultColours);
   console.SetCursor(layout::kFaultRow, 1);
-  console.WriteLine("OverFlow...  Press Enter to quit.");
+  console.WriteLine(kFaultScreenMessage);
   console.AwaitKey();  // the key itself is discarded
-  console.SetColours(7, 0);
+  UseColours(console, kPlainColours);
   console.ClearScreen();
 }
 

@@ -1,4 +1,4 @@
-#include "terminal/quoting.h"
+#include "text/quoting.h"
 
 #include <cwchar>
 #include <cwctype>
