@@ -82,8 +82,9 @@ case "$what" in
     # A Release build. The micro-benchmarks time the pure pieces; the terminal
     # benchmark runs the real program in a pseudo-terminal against two floors
     # (a raw echo and a bare ncurses program) and prints a table and a JSON line.
+    # Debian's tapecalc is the full-screen peer whose start-up TALVEN's is set beside.
     # shellcheck disable=SC2086
-    need $base libbenchmark-dev libgtest-dev libvterm-dev ncurses-base
+    need $base libbenchmark-dev libgtest-dev libvterm-dev ncurses-base tapecalc
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench
