@@ -56,8 +56,9 @@ need_architectures() {
 }
 
 base="cmake make g++ pkg-config libncurses-dev libmpfr-dev"
-# The end-to-end tests run under terminal types from all three terminfo packages.
-testing="libgtest-dev libvterm-dev ncurses-base ncurses-term kitty-terminfo"
+# The end-to-end tests run under terminal types from all three terminfo
+# packages; the locales' sources build the locales the paste tests read.
+testing="libgtest-dev libvterm-dev ncurses-base ncurses-term kitty-terminfo locales"
 
 configure() {  # build-dir, extra cmake options
   dir=$1; shift
@@ -88,6 +89,7 @@ case "$what" in
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench
+    ./build-bench/bench/paste_bench
     ./build-bench/bench/terminal_bench
     ;;
   package)

@@ -138,6 +138,8 @@ int main(int argc, char* argv[]) try {
   tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
   talven::CalcState state;
+  // Pasted figures are read in the user's locale; nothing else is.
+  state.paste.marks = talven::NumberMarksOf("");
   int status = 0;
   // Every ending comes here: the quit keys and the fault screen return, a
   // terminating signal and the terminal going away are thrown.

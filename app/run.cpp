@@ -37,7 +37,10 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
+    // Everything starts afresh but the user's way of writing figures.
+    const NumberMarks marks = state.paste.marks;
     state = CalcState{};
+    state.paste.marks = marks;
     if (RecordsWanted(tape)) RecordStart(*tape, resume != nullptr);
     DrawFace(console);
     ShowAccumulator(state, console);

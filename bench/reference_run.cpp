@@ -133,13 +133,15 @@ std::string MakeFigureColumn(std::size_t count) {
 
 std::vector<std::string> ColumnKeys(const std::string& bytes, bool bracketed) {
   std::vector<std::string> keys;
-  for (const char c : bytes) {
-    if (bracketed) {
-      keys.push_back(PastedKey(c == '\r' ? kPastedLineBreak : c));
-    } else {
-      keys.emplace_back(1, c);
+  if (bracketed) {
+    std::string lines = bytes;
+    for (char& c : lines) {
+      if (c == '\r') c = kPastedLineBreak;
     }
+    keys.push_back(PastedText(lines, true));
+    return keys;
   }
+  for (const char c : bytes) keys.emplace_back(1, c);
   return keys;
 }
 

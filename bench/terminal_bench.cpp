@@ -347,7 +347,7 @@ void MeasureBurst(const Program& program, const std::string& bytes, const Screen
 
 // A column of figures pasted as a terminal with bracketed paste sends it,
 // and the same bytes without the markers, as a terminal without it would:
-// what the markers and the paste rule cost.
+// what the markers and the paste grammar cost.
 void MeasureColumn(const Program& program, const ScreenModel& face, Figures& out) {
   const std::string column = MakeFigureColumn(kColumnFigures);
   const std::string bracketed = "\x1b[200~" + column + "\x1b[201~";

@@ -83,6 +83,15 @@ int ConsoleSurface::CursorColumn() {
 
 std::string ConsoleSurface::PollKey() {
   CheckTraps();
+  // F1 is taken when the keys typed before it have been: the help opens
+  // between keys, in the order they were pressed, and never before a key
+  // that came first.
+  // While the screen cannot be seen, F1 opens no help.
+  while (!keys_.empty() && trapState_ != TrapState::kOff && IsF1Key(keys_.front())) {
+    keys_.pop_front();
+    if (backend_.ScreenVisible()) f1Noticed_ = true;
+    CheckTraps();
+  }
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -203,19 +212,7 @@ void ConsoleSurface::Put(std::uint8_t code) {
 
 void ConsoleSurface::PumpKeys() {
   if (discardBeforeWait_) return;  // whatever waits now is discarded unread
-  const std::size_t before = keys_.size();
   backend_.ReadKeys(keys_);
-  if (keys_.size() == before || trapState_ == TrapState::kOff) return;
-  // F1 in any form is taken out the moment it is read; the keys around it
-  // keep their order. While the screen cannot be seen, it opens no help.
-  const bool visible = backend_.ScreenVisible();
-  const auto firstNew = keys_.begin() + static_cast<std::ptrdiff_t>(before);
-  const auto kept = std::remove_if(firstNew, keys_.end(), [this, visible](const std::string& key) {
-    if (!IsF1Key(key)) return false;
-    if (visible) f1Noticed_ = true;
-    return true;
-  });
-  keys_.erase(kept, keys_.end());
 }
 
 }  // namespace talven

@@ -44,6 +44,9 @@ class ConsoleSurface {
   int ReadCell(int row, int column);
   int CursorRow();
   int CursorColumn();
+  // The current colours, for a passing message that must leave them as found.
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
 
   // Keyboard. PollKey never waits: it returns an empty text when no key is
   // waiting. A waiting loop calls WaitForInput when it gets nothing, which

@@ -28,6 +28,7 @@
 
 #include "calc/fault.h"
 #include "calc/parse_entry.h"
+#include "calc/paste_line.h"
 #include "console/keys.h"
 #include "terminal/key_decoder.h"
 #include "view/number_format.h"
@@ -253,16 +254,97 @@ void CheckFormats(double x, std::string_view input) {
   }
 }
 
+// What the paste grammar makes of a line: keys an entry and the operator
+// keys take, each figure one the entry reads whole, or a reason.
+// Whether a plain space stands between two digits, the one place where a
+// locale that groups with spaces reads a line otherwise.
+bool SpaceBetweenDigits(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ' ' && line[i - 1] >= '0' && line[i - 1] <= '9' && line[i + 1] >= '0' &&
+        line[i + 1] <= '9') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SameReading(const PastedLine& a, const PastedLine& b) {
+  return a.kind == b.kind && a.keys == b.keys && a.negative == b.negative && a.reason == b.reason;
+}
+
+void CheckPastedLine(std::string_view line, bool hexMode, std::string_view input) {
+  // The quick reading of an ASCII line and the whole one agree.
+  if (!SpaceBetweenDigits(line)) {
+    Check(SameReading(ReadPastedLine(line, hexMode, NumberMarks{}),
+                      ReadPastedLine(line, hexMode, NumberMarks{'.', true})),
+          "the quick reading of a line differs from the whole one", input);
+  }
+  for (const NumberMarks marks : {NumberMarks{}, NumberMarks{',', true}}) {
+    const PastedLine reading = ReadPastedLine(line, hexMode, marks);
+    if (reading.kind == PastedLine::Kind::kNotRead) {
+      Check(!reading.reason.empty(), "a line not read for no reason", input);
+      continue;
+    }
+    Check(reading.reason.empty(), "a reason for a line read", input);
+    Check((reading.kind == PastedLine::Kind::kKeys) == !reading.keys.empty(),
+          "keys that are none, or none that are keys", input);
+    std::size_t figure = 0;
+    int points = 0;
+    for (const char c : reading.keys) {
+      if (std::string_view("+-*/^=").find(c) != std::string_view::npos) {
+        Check(figure > 0, "an operator with no figure before it", input);
+        figure = 0;
+        points = 0;
+        continue;
+      }
+      const bool digit =
+          (c >= '0' && c <= '9') || (hexMode && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+      Check(digit || (!hexMode && c == '.' && ++points == 1), "a pasted key no entry takes", input);
+      Check(++figure <= kEntryReadLimit, "a pasted figure longer than the entry reads", input);
+    }
+  }
+}
+
+// The keys with each paste's parts joined into one: how many parts a paste
+// comes in depends on the reads, what it holds must not.
+std::vector<std::string> JoinedPastes(const std::vector<std::string>& keys) {
+  std::vector<std::string> joined;
+  bool inPaste = false;
+  for (const std::string& key : keys) {
+    if (inPaste) {
+      joined.back() += PastedTextOf(key);
+    } else {
+      joined.push_back(
+          IsPastedKey(key) ? std::string(1, kPastedMark) + std::string(PastedTextOf(key)) : key);
+    }
+    inPaste = IsPastedKey(key) && !PasteEnds(key);
+  }
+  return joined;
+}
+
 void CheckKey(const std::string& key, std::string_view input) {
   Check(!key.empty(), "an empty key", input);
+  if (IsPastedKey(key)) {
+    Check(key[1] == kPasteGoesOn || key[1] == kPasteEnds, "a pasted key of no kind", input);
+    std::string_view text = PastedTextOf(key);
+    while (!text.empty()) {
+      const std::size_t end = std::min(text.find(kPastedLineBreak), text.size());
+      Check(end <= kMaxPastedLine, "a pasted line longer than the most kept", input);
+      for (const char c : text.substr(0, end)) {
+        Check(c == '\t' || static_cast<unsigned char>(c) >= 0x20, "a control in pasted text",
+              input);
+        Check(c != '\x7f', "a DEL in pasted text", input);
+      }
+      Check(end < text.size() || PasteEnds(key), "a line cut before the paste ends", input);
+      for (const bool hexMode : {false, true}) CheckPastedLine(text.substr(0, end), hexMode, input);
+      text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return;
+  }
   Check(key.size() <= 2, "a key longer than 2", input);
   if (key.size() == 1) {
     Check(key[0] != '\0', "a lone 0 key", input);
     Check(static_cast<unsigned char>(key[0]) < 0x80, "a non-ASCII one-character key", input);
-  } else if (IsPastedKey(key)) {
-    const char pasted = key[1];
-    Check(pasted == kPastedLineBreak || (pasted >= 0x20 && pasted <= 0x7E),
-          "a pasted character that is neither printable nor a line break", input);
   } else {
     Check(key[0] == '\0', "a two-character key that is neither extended nor pasted", input);
   }
@@ -315,7 +397,8 @@ void CheckDecoder(std::string_view data, std::string_view input) {
   whole.Tick(start + std::chrono::seconds(1), wholeKeys);
   sameTime.Tick(start + std::chrono::seconds(1), sameTimeKeys);
   if (delay.count() > 0) {
-    Check(wholeKeys == sameTimeKeys, "the keys depend on how the bytes were split", input);
+    Check(JoinedPastes(wholeKeys) == JoinedPastes(sameTimeKeys),
+          "the keys depend on how the bytes were split", input);
   }
   for (const std::string& key : wholeKeys) CheckKey(key, input);
 

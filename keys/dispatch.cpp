@@ -1,30 +1,25 @@
 #include "keys/dispatch.h"
 
-#include <optional>
-
 #include "calc/key_rules.h"
-#include "calc/paste_rule.h"
 #include "console/keys.h"
 #include "keys/entry_keys.h"
 #include "keys/operator_key.h"
+#include "keys/paste_keys.h"
 #include "tape/tape_record.h"
 #include "view/colours.h"
 #include "view/display_field.h"
 #include "view/face.h"
+#include "view/paste_notice.h"
 
 namespace talven {
 
-static_assert(kPastedLineBreak == kPasteLineBreak,
-              "the console and the rule agree on a line break");
-
 void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key, TapeFile* tape) {
-  if (IsPastedKey(key)) {
-    // Data, not a command: what it acts as is a key typed, with all that the
-    // key does on the screen and the tape, and never more.
-    const std::optional<char> acts = PastedKeyAction(key[1], state.hexMode, state.numberTyped);
-    if (acts) DispatchKey(state, console, std::string_view(&*acts, 1), tape);
-    return;
+  // What a paste left to tell stands until the next key, which then does its own work.
+  if (state.paste.noticeShown) {
+    state.paste.noticeShown = false;
+    BlankPasteNotice(console);
   }
+  if (IsPastedKey(key)) return PasteKeys(state, console, key, tape);
   switch (MatchKey(key, state.hexMode)) {
     case KeyRow::kQuit:
       UseColours(console, kPlainColours);

@@ -10,8 +10,8 @@
 
 namespace talven {
 
-// Runs the row that `key` matches, if any; a pasted character runs the row
-// of the key the paste rule makes of it. `tape`, when given, records what
+// Runs the row that `key` matches, if any; pasted text does what its lines'
+// figures and operators typed do (keys/paste_keys.h). `tape`, when given, records what
 // the key puts on the tape and does to the total.
 void DispatchKey(CalcState& state, ConsoleSurface& console, std::string_view key,
                  TapeFile* tape = nullptr);

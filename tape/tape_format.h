@@ -14,7 +14,8 @@
 // after "=" or Enter; "P" the operator key just pressed, which now waits for
 // the next entry, its figure "+" "-" "*" "/" "^" "=" or "Enter" (after every
 // operator key, below its entry and total: the one line that says which key
-// waits when the session ends, and whether a total was "=" or Enter); "C"
+// waits when the session ends, and whether a total was "=" or Enter; alone
+// where a paste turned the waiting operator for a negative figure); "C"
 // the total set to 0 by Space; "H" a switch of mode, its figure "Hex" or
 // "Decimal"; "!" a fault, the last line of a session; "#" the header that
 // begins a session, ending in " resumed" when the session goes on from the

@@ -117,11 +117,6 @@ std::string WhyNoEntry(const std::string& term) {
   return "unknown terminal type " + Quoted(term) + " (try TERM=xterm-256color)";
 }
 
-// Terminal types that take xterm's bracketed paste although their terminfo
-// entries lack BE and BD. A name matches alone or followed by "-" and more
-// (rxvt-unicode-256color, foot-direct).
-constexpr std::string_view kXtermPasteTypes[] = {"xterm-kitty", "foot", "rxvt-unicode"};
-
 }  // namespace
 
 // Walks the % codes as tiparm reads them. A text parameter shows only in how
@@ -245,11 +240,12 @@ bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilitie
 }
 
 void SettleBracketedPaste(const std::string& term, TerminalCapabilities& c) {
-  const auto known = [&term](std::string_view type) {
-    return term.starts_with(type) && (term.size() == type.size() || term[type.size()] == '-');
-  };
-  if (c.bracketedPasteOn.empty() &&
-      std::any_of(std::begin(kXtermPasteTypes), std::end(kXtermPasteTypes), known)) {
+  // Many entries lack BE and BD (screen and screen-256color, which tmux and
+  // GNU screen give their programs, kitty's, foot's, urxvt's, linux) though
+  // the terminals behind them take xterm's private mode, and one that does
+  // not know it ignores it. So, as line editors do, it is on everywhere but
+  // on a dumb terminal; an entry's own strings are kept where it has them.
+  if (c.bracketedPasteOn.empty() && term != "dumb") {
     c.bracketedPasteOn = "\x1b[?2004h";
     c.bracketedPasteOff = "\x1b[?2004l";
     c.pasteStart = std::string(kPasteStartMarker);

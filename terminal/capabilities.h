@@ -80,9 +80,9 @@ TerminalCapabilities ReadCapabilities();
 bool LoadCapabilities(const std::string& term, TerminalCapabilities& capabilities,
                       std::string& error);
 
-// Bracketed paste for terminal type `term`: the xterm form for the types
-// known to take it although their entries do not say so; none unless there
-// is a way to turn it off again and the markers are those the key decoder knows.
+// Bracketed paste for terminal type `term`: the entry's BE and BD, else the
+// xterm form on every type but "dumb"; none unless there is a way to turn it
+// off again and the markers are those the key decoder knows.
 void SettleBracketedPaste(const std::string& term, TerminalCapabilities& capabilities);
 
 // The bytes of `capability` with its parameters filled in. Padding ("$<5>")

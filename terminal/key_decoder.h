@@ -19,13 +19,14 @@
 // reports; none of them is a key.
 //
 // A bracketed paste (from ESC [ 200 ~ to ESC [ 201 ~, each split anywhere)
-// is data: nothing in it is decoded as a key or a sequence. Its printable
-// ASCII characters come out as pasted keys (console/keys.h), each line break
-// (CR, LF, or CR LF together) as one pasted line break, the minus sign U+2212
-// as a pasted "-"; control characters and every other character are dropped.
-// Only the exact end marker ends it, or a pause of kPasteTimeout (or the
-// escape delay, if longer): a terminal gone mid-paste must not keep the
-// keyboard from being keys again.
+// is data: nothing in it is decoded as a key. Its text comes out as pasted
+// keys (console/keys.h), whole lines at a time, with every line break (CR,
+// LF, or CR LF together) as one pasted line break. Control strings and
+// escape sequences inside it (a copied window title, a stray function key,
+// a nested start marker) are swallowed whole, as outside a paste. Only the
+// end marker ends it, or a pause of kPasteTimeout (or the escape delay, if
+// longer): a terminal gone mid-paste must not keep the keyboard from being
+// keys again.
 #pragma once
 
 #include <chrono>
@@ -75,8 +76,8 @@ class KeyDecoder {
   // them; inside a paste, when Tick ends it.
   std::optional<Clock::time_point> Deadline() const;
   // Whether bytes are held that the escape delay decides: a sequence or a
-  // string begun. Not a paste, whose deadline is far off.
-  bool HoldsSequence() const { return state_ != State::kIdle; }
+  // string begun. Not inside a paste, whose deadline is far off.
+  bool HoldsSequence() const { return state_ != State::kIdle && !inPaste_; }
 
  private:
   enum class State : std::uint8_t {
@@ -88,6 +89,21 @@ class KeyDecoder {
     kMouse,          // ESC [ M: an X10 mouse report, mouseLeft_ bytes to go
     kString,         // inside a control string, up to BEL or ST
     kStringEscape,   // ESC inside a control string: ST if a backslash follows
+    kPastedEscape,   // in a paste, ESC and intermediates: an escape sequence to swallow
+  };
+
+  // Follows UTF-8 through a control string's text, where a continuation
+  // byte 0x9C is a letter's, not the 8-bit ST.
+  class Utf8Tracker {
+   public:
+    // True when `byte` continues a character begun before it.
+    bool Continues(unsigned char byte);
+    void Reset() { left_ = 0; }
+
+   private:
+    std::uint8_t left_ = 0;    // continuation bytes still due
+    std::uint8_t low_ = 0x80;  // the range the next one must be in
+    std::uint8_t high_ = 0xBF;
   };
 
   // Parameter bytes kept per sequence; a longer one is swallowed at its end.
@@ -101,9 +117,9 @@ class KeyDecoder {
   void FinishSequence(unsigned char final, std::vector<std::string>& keys);
   void Expire(std::vector<std::string>& keys);
   void Reset();
-  void PasteByte(unsigned char byte, std::vector<std::string>& keys);
-  void PastedCharacter(unsigned char byte, std::vector<std::string>& keys);
-  void EndPaste();
+  void PastedByte(unsigned char byte);
+  void PastedRun(std::string_view text);
+  void HandOverPaste(bool ends, std::vector<std::string>& keys);
   std::chrono::milliseconds PasteTimeout() const;
 
   KeyDialect dialect_;
@@ -114,20 +130,17 @@ class KeyDecoder {
   bool overflow_ = false;         // the body outgrew kMaxBody
   std::string body_;              // parameter and intermediate bytes
   // A control string keeps none of its text, only what is needed to find its end.
-  bool stringText_ = false;      // some byte came after the string's introducer
-  std::uint8_t utf8Left_ = 0;    // continuation bytes still due in the string's text
-  std::uint8_t utf8Low_ = 0x80;  // the range the next continuation byte must be in
-  std::uint8_t utf8High_ = 0xBF;
+  bool stringText_ = false;  // some byte came after the string's introducer
+  Utf8Tracker stringUtf8_;
   std::uint8_t mouseLeft_ = 0;
   Clock::time_point lastByte_{};  // arrival of the newest held byte
-  // Inside a paste the state above stays idle; these follow the paste.
+  // Inside a paste the machine above swallows sequences; these follow the text.
   bool inPaste_ = false;
-  std::uint8_t endMatched_ = 0;     // bytes of the end marker seen so far
-  bool afterReturn_ = false;        // the last byte was CR: an LF now is the same break
-  std::uint8_t pasteUtf8Left_ = 0;  // continuation bytes due in a pasted character
-  std::uint8_t pasteUtf8Low_ = 0x80;
-  std::uint8_t pasteUtf8High_ = 0xBF;
-  char32_t pasteCodePoint_ = 0;
+  bool afterReturn_ = false;  // the last byte was CR: an LF now is the same break
+  // Whole lines not yet handed over, then the line being pasted (from
+  // lineStart_), up to kMaxPastedLine bytes of it.
+  std::string pastedText_;
+  std::size_t lineStart_ = 0;
 };
 
 // The escape delay from the text of the ESCDELAY environment variable, as

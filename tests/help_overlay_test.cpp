@@ -82,13 +82,24 @@ TEST(HelpOverlayTest, PressesWhileShownGiveExactlyOneReopening) {
   EXPECT_EQ(typed.state().entryText, "7");
 }
 
-TEST(HelpOverlayTest, AKeyAlreadyWaitingClosesTheHelpAtOnce) {
+// Keys that arrive with F1 in one read (tmux sends them so, and so does a
+// slow link) are taken in the order they were pressed: those before F1 are
+// handled before the help opens, and the first one after it closes it.
+TEST(HelpOverlayTest, KeysTypedBeforeF1AreHandledBeforeTheHelpOpens) {
   ScreenHarness screen;
-  screen.backend().TypeAtOnce(ParseKeys("5<F1>"));
+  screen.backend().TypeAtOnce(ParseKeys("12+<F1>"));
   screen.Run();
-  EXPECT_TRUE(HelpAreaBlank(screen));
-  EXPECT_TRUE(screen.state().entryText.empty()) << "the waiting 5 closed the help";
-  EXPECT_EQ(screen.Colours(20, 42, 63), "10/1x22");
+  EXPECT_EQ(screen.Text(1, 1, 18), "   Valid keys are:") << "the help is open\n" << screen.Dump();
+  EXPECT_EQ(screen.state().accumulator, 12);
+  EXPECT_EQ(screen.state().pendingOperator, '+');
+
+  ScreenHarness closed;
+  closed.backend().TypeAtOnce(ParseKeys("12+<F1>3="));
+  closed.Run();
+  EXPECT_TRUE(HelpAreaBlank(closed));
+  EXPECT_EQ(closed.state().accumulator, 12) << "the 3 closed the help, the = totalled";
+  EXPECT_EQ(closed.console().model(), ScreenHarness("12+<F1>3=").console().model())
+      << "the same as typed one by one";
 }
 
 TEST(HelpOverlayTest, F1DuringTheFaultScreenIsIgnored) {

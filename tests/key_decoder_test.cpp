@@ -9,52 +9,18 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "tests/key_decoder_support.h"
 
 namespace talven {
 namespace {
 
 using namespace std::string_view_literals;
 using std::chrono::milliseconds;
-using Keys = std::vector<std::string>;
 
 // The key of an extended scan code: short, for the tables.
 std::string Extended(std::uint8_t code) {
   return ExtendedKey(code);
 }
-
-// A pasted character.
-std::string P(char c) {
-  return PastedKey(c);
-}
-const std::string kBreak = PastedKey(kPastedLineBreak);
-
-// "<0,59>" for extended keys, the character for printables, "{5}" for a
-// pasted character and "{LB}" for a pasted line break, "<13>" otherwise.
-std::string Show(const Keys& keys) {
-  std::string out;
-  for (const std::string& key : keys) {
-    if (!out.empty()) out += ' ';
-    if (key == kBreak) {
-      out += "{LB}";
-    } else if (IsPastedKey(key)) {
-      out += std::string("{") + key[1] + "}";
-    } else if (key.size() == 2 && key[0] == '\0') {
-      out += "<0," + std::to_string(static_cast<unsigned char>(key[1])) + ">";
-    } else if (key.size() == 1 && key[0] > 32 && key[0] < 127) {
-      out += key;
-    } else {
-      out += '<';
-      for (std::size_t i = 0; i < key.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(static_cast<unsigned char>(key[i]));
-      }
-      out += '>';
-    }
-  }
-  return out;
-}
-
-const KeyDecoder::Clock::time_point kT0{};
 
 // PC codes used below.
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF10 = 68;
@@ -164,7 +130,7 @@ const Case kCases[] = {
     {"kitty modified keys swallowed", "\033[105;6u\033[99;5u\033[57399u1", {"1"}},
     {"bracketed paste: content pasted, keys typed after it",
      "\033[200~12+\r\033[201~5",
-     {P('1'), P('2'), P('+'), kBreak, "5"}},
+     {Pasted("12+\n"), "5"}},
     {"focus in/out swallowed", "\033[I\033[O2", {"2"}},
     {"unknown CSI swallowed", "\033[99~\033[?1;2c\033[<0;10;5M\033[2J\033[1 q3", {"3"}},
     {"cursor report is not Ctrl+F3", "\033[24;80R\033[1;5R", {Extended(kCtrlF3)}},
@@ -321,18 +287,6 @@ TEST(KeyDecoderTest, DeadlineFollowsTheNewestHeldByte) {
   EXPECT_EQ(Show(keys), "<0,71>");
 }
 
-struct Arrival {
-  int ms;
-  std::string_view bytes;
-};
-
-struct TimedCase {
-  const char* name;
-  std::vector<Arrival> arrivals;
-  int tickMs;  // a final Tick
-  Keys expected;
-};
-
 const TimedCase kTimedCases[] = {
     {"Alt+Q just inside the delay", {{0, "\033"}, {49, "q"}}, 49, {Extended(kAltQ)}},
     {"Esc then q at the delay", {{0, "\033"}, {50, "q"}}, 50, {"\033", "q"}},
@@ -356,35 +310,13 @@ TEST(KeyDecoderTest, TimingDecidesBetweenEscAndSequences) {
   for (const TimedCase& c : kTimedCases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
+    EXPECT_EQ(Show(FeedArrivals(decoder, c)), Show(c.expected));
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
   }
 }
 
 // The keys of `bytes` fed at one moment whole, in two Feeds split at every
 // byte, and one byte per Feed; fails unless every way gives the same keys.
-std::string DecodeEveryWay(std::string_view bytes) {
-  auto decode = [](const std::vector<std::string_view>& pieces) {
-    KeyDecoder decoder;
-    Keys keys;
-    for (const std::string_view piece : pieces) decoder.Feed(piece, kT0, keys);
-    decoder.Tick(kT0 + KeyDecoder::kDefaultEscapeDelay, keys);
-    EXPECT_EQ(decoder.Deadline(), std::nullopt);
-    return Show(keys);
-  };
-  const std::string whole = decode({bytes});
-  for (std::size_t at = 1; at < bytes.size(); ++at) {
-    EXPECT_EQ(decode({bytes.substr(0, at), bytes.substr(at)}), whole) << "split at " << at;
-  }
-  std::vector<std::string_view> bytewise;
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytewise.push_back(bytes.substr(i, 1));
-  EXPECT_EQ(decode(bytewise), whole) << "one byte per Feed";
-  return whole;
-}
-
 struct SilentCase {
   const char* name;
   std::string_view bytes;
@@ -430,12 +362,6 @@ TEST(KeyDecoderTest, TerminalStringsAndReportsAreNoKeys) {
   }
 }
 
-struct ExpectedCase {
-  const char* name;
-  std::string_view bytes;
-  Keys expected;
-};
-
 const ExpectedCase kStringEndCases[] = {
     // 0x9C ends a string only where no UTF-8 character can hold it.
     {"8-bit ST alone", "\033]2;\x9c*", {"*"}},
@@ -464,86 +390,6 @@ TEST(KeyDecoderTest, ControlStringsEndWhereTheTerminalsEndThem) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
   }
-}
-
-// Everything between the paste markers is data, split anywhere across reads.
-const ExpectedCase kPasteCases[] = {
-    {"a column with CR line ends",
-     "\033[200~12\r3\r4\r\033[201~",
-     {P('1'), P('2'), kBreak, P('3'), kBreak, P('4'), kBreak}},
-    {"LF, CR LF as one break, LF CR as two",
-     "\033[200~1\n2\r\n3\n\r4\033[201~",
-     {P('1'), kBreak, P('2'), kBreak, P('3'), kBreak, kBreak, P('4')}},
-    {"keys and sequences inside are text, controls nothing",
-     "\033[200~q H\033OP\x7f\b\t\x1a\x0c\x03\0=\033[201~"sv,
-     {P('q'), P(' '), P('H'), P('O'), P('P'), P('=')}},
-    {"the minus sign U+2212 is a minus",
-     "\033[200~\xe2\x88\x92"
-     "5\033[201~",
-     {P('-'), P('5')}},
-    {"other characters dropped, broken ones too",
-     "\033[200~1\xc2\xa0"
-     "2\xe2\x82\xac"
-     "3\xe2\x88"
-     "4\xe2\x88\x93\x80"
-     "5\033[201~",
-     {P('1'), P('2'), P('3'), P('4'), P('5')}},
-    {"what looks like the end marker but is not, is text",
-     "\033[200~\033[201\033[20~\033[2017~\033\033[201~",
-     {P('['), P('2'), P('0'), P('1'), P('['), P('2'), P('0'), P('~'), P('['), P('2'), P('0'),
-      P('1'), P('7'), P('~')}},
-    {"a start marker inside is text",
-     "\033[200~\033[200~7\033[201~8",
-     {P('['), P('2'), P('0'), P('0'), P('~'), P('7'), "8"}},
-    {"Esc just before a paste", "\033\033[200~5\033[201~", {"\033", P('5')}},
-    {"a line break after the end marker is typed",
-     "\033[200~1\r\033[201~\n",
-     {P('1'), kBreak, "\r"}},
-    {"two pastes", "\033[200~1\033[201~+\033[200~2\033[201~", {P('1'), "+", P('2')}},
-};
-
-TEST(KeyDecoderTest, PastedTextIsDataHoweverItIsSplit) {
-  for (const ExpectedCase& c : kPasteCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeEveryWay(c.bytes), Show(c.expected));
-  }
-}
-
-const TimedCase kUnendedPasteCases[] = {
-    {"a paste whose end never comes is over after a second",
-     {{0, "\033[200~12"}, {1000, "q"}},
-     1000,
-     {P('1'), P('2'), "q"}},
-    {"just inside the second, it goes on", {{0, "\033[200~1"}, {999, "q"}}, 1998, {P('1'), P('q')}},
-    {"every byte gives it another second",
-     {{0, "\033[200~1"}, {900, "2"}, {1800, "3"}, {2800, "h"}},
-     2800,
-     {P('1'), P('2'), P('3'), "h"}},
-    {"a cut-off end marker goes with it",
-     {{0, "\033[200~5\033[20"}, {1000, "1~"}},
-     1000,
-     {P('5'), "1", "~"}},
-};
-
-TEST(KeyDecoderTest, UnendedPasteIsOverAfterASecond) {
-  for (const TimedCase& c : kUnendedPasteCases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder decoder;
-    Keys keys;
-    for (const Arrival& a : c.arrivals) decoder.Feed(a.bytes, kT0 + milliseconds(a.ms), keys);
-    decoder.Tick(kT0 + milliseconds(c.tickMs), keys);
-    EXPECT_EQ(Show(keys), Show(c.expected));
-  }
-  // The deadline is a second after the newest byte; a longer escape delay,
-  // set for a slow link, counts for pastes too.
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.Feed("\033[200~1", kT0, keys);
-  decoder.Feed("2", kT0 + milliseconds(300), keys);
-  EXPECT_EQ(decoder.Deadline(), kT0 + milliseconds(1300));
-  KeyDecoder slow(KeyDialect::kStandard, milliseconds(2500));
-  slow.Feed("\033[200~1", kT0, keys);
-  EXPECT_EQ(slow.Deadline(), kT0 + milliseconds(2500));
 }
 
 TEST(KeyDecoderTest, HugeStringAcrossManyFeedsIsSwallowed) {

@@ -54,9 +54,11 @@ std::vector<std::string> ParseKeys(std::string_view notation) {
 }
 
 std::vector<std::string> PastedKeys(std::string_view text) {
-  std::vector<std::string> keys;
-  for (const char c : text) keys.push_back(PastedKey(c == '\n' ? kPastedLineBreak : c));
-  return keys;
+  std::string lines(text);
+  for (char& c : lines) {
+    if (c == '\n') c = kPastedLineBreak;
+  }
+  return {PastedText(lines, true)};
 }
 
 }  // namespace talven::testing

@@ -8,7 +8,6 @@
 
 #include "calc/fault.h"
 #include "calc/key_rules.h"
-#include "calc/paste_rule.h"
 #include "console/keys.h"
 #include "tests/key_notation.h"
 
@@ -43,65 +42,14 @@ TEST(KeyRulesTest, EachKeyFallsInItsRowOfTheTable) {
       {"\x03", false, KeyRow::kIgnored},
       {",", false, KeyRow::kIgnored},
       {{'\0', '5'}, false, KeyRow::kIgnored},  // an extended key is no digit
-      // Nor is a pasted character any key: only the paste rule reads it.
-      {PastedKey('5'), false, KeyRow::kIgnored},
-      {PastedKey('q'), false, KeyRow::kIgnored},
-      {PastedKey('a'), true, KeyRow::kIgnored},
+      // Nor is pasted text any key: only the paste grammar reads it.
+      {PastedText("5", true), false, KeyRow::kIgnored},
+      {PastedText("q\n", false), false, KeyRow::kIgnored},
+      {PastedText("a", true), true, KeyRow::kIgnored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.key) + (c.hexMode ? " in hex" : ""));
     EXPECT_EQ(MatchKey(c.key, c.hexMode), c.row);
-  }
-}
-
-TEST(PasteRuleTest, EachPastedCharacterActsAsItsKeyOrNothing) {
-  struct Case {
-    char pasted;
-    bool hexMode;
-    bool figureWaiting;
-    std::optional<char> acts;
-  };
-  const std::optional<char> nothing;
-  const Case cases[] = {
-      // Entry keys and operators act as typed, a figure waiting or not.
-      {'0', false, false, '0'},
-      {'9', false, true, '9'},
-      {'.', false, false, '.'},
-      {'+', false, true, '+'},
-      {'-', false, false, '-'},
-      {'*', false, true, '*'},
-      {'/', false, true, '/'},
-      {'^', false, true, '^'},
-      {'=', false, true, '='},
-      // a-f and A-F are figures in hexadecimal only.
-      {'a', true, false, 'a'},
-      {'F', true, true, 'F'},
-      {'a', false, true, nothing},
-      {'F', false, false, nothing},
-      {'g', true, true, nothing},
-      // A line break adds the figure on its line, and a line without one adds nothing.
-      {kPasteLineBreak, false, true, '+'},
-      {kPasteLineBreak, true, true, '+'},
-      {kPasteLineBreak, false, false, nothing},
-      // No command: quit, mode, clear, Enter, Backspace, and the rest.
-      {'q', false, true, nothing},
-      {'Q', true, true, nothing},
-      {'H', false, true, nothing},
-      {'h', true, false, nothing},
-      {' ', false, true, nothing},
-      {'\x1b', false, true, nothing},
-      {'\r', false, true, nothing},
-      {'\b', false, true, nothing},
-      {'\t', false, true, nothing},
-      {'\0', false, true, nothing},
-      {',', false, true, nothing},
-      {'$', false, true, nothing},
-      {'x', true, true, nothing},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.pasted) + (c.hexMode ? " in hex" : "") +
-                 (c.figureWaiting ? " after a figure" : ""));
-    EXPECT_EQ(PastedKeyAction(c.pasted, c.hexMode, c.figureWaiting), c.acts);
   }
 }
 

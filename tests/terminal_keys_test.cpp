@@ -420,6 +420,18 @@ TEST_P(HelpColoursTest, EntryIsYellowAfterTheHelpAndGreenAfterH) {
 INSTANTIATE_TEST_SUITE_P(Terminals, HelpColoursTest, ::testing::Values("xterm-256color", "xterm"),
                          [](const auto& info) { return NameOf(info.param); });
 
+// Keys read together with F1 (tmux sends a burst so, and so does a slow
+// link) are handled before the help opens, in the order they were typed;
+// the first key after F1 closes it.
+TEST(HelpOrderTest, KeysReadWithF1AreHandledBeforeTheHelpOpens) {
+  PtyHarness pty(TestOptions("tmux-256color"));
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  pty.Send("12+\x1bOP");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12+<F1>")));
+  pty.Send("x3=");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12+<F1>x3=")));
+}
+
 // --- Resizing --------------------------------------------------------------------
 
 // Keys typed while the terminal is too small still count, and growing back

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/built_locale.h"
 #include "tests/pty_harness.h"
+#include "tests/scratch_directory.h"
 #include "tests/screen_harness.h"
 #include "tests/terminal_expectations.h"
 
@@ -38,13 +40,14 @@ struct ColumnCase {
 
 const ColumnCase kColumnCases[] = {
     // LF, CR LF and CR line ends, leading blanks, a thousands comma, the
-    // minus sign U+2212, and a q, an H, Esc, Space and decimal a-f that
-    // would otherwise quit, switch the mode and clear the total.
+    // minus sign U+2212 (one line, marked "-"), and a q, an H, Esc, Space
+    // and decimal a-f that would otherwise quit, switch the mode and clear
+    // the total; the figure after the last line break waits on the entry.
     {"Decimal", "",
      "  12\n3,000.50\r\n\xe2\x88\x92"
      "4\rQty abc 2\n\x1b H 1\r\n7",
-     "12+3000.50+-4+2+1+7"},
-    {"Hexadecimal", "h", "ff\r10\n  a0, Q\r\nqC", "h ff+10+a0+C"},
+     "12+3000.50-4+2+1+7"},
+    {"Hexadecimal", "h", "ff\r10\n  a0 Q\r\nq C", "h ff+10+a0+C"},
 };
 
 class PasteColumnTest : public ::testing::TestWithParam<ColumnCase> {};
@@ -62,6 +65,38 @@ TEST_P(PasteColumnTest, EachLineIsAddedAndNothingIsACommand) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, PasteColumnTest, ::testing::ValuesIn(kColumnCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under tmux's and GNU screen's own terminal type, whose entry has no BE,
+// a pasted column is a paste too: added up, not typed as 12, 3, 4.
+TEST(PasteColumnTest, IsAddedUpUnderScreen256Color) {
+  PtyHarness pty(Options("screen-256color"));
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); })) << "bracketed paste is off";
+  pty.Paste("12\n(3)\n4\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("12-3+4+")));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+  EXPECT_TRUE(LeftTerminalAsFound(pty));
+}
+
+// The program reads a figure valid both ways with the decimal mark of the
+// user's locale, and one valid one way only in that way.
+TEST(PasteColumnTest, FollowsTheLocalesDecimalMark) {
+  const testing::ScratchDirectory directory;
+  ASSERT_TRUE(testing::BuildLocale(directory.path(), "de_DE.UTF-8"));
+  PtyOptions options = TestOptions("xterm-256color", "de_DE.UTF-8");
+  options.environment.push_back("LOCPATH=" + directory.path());
+  // glibc's newlocale keeps the LOCPATH list it splits: no leak of the
+  // program's in a sanitized build (elsewhere the variable means nothing).
+  options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  PtyHarness pty(options);
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("")));
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.BracketedPaste(); }));
+  pty.Paste("1.234,50\n12,5\n1,234.50\n1,234\n");
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("1234.50+12.5+1234.50+1.234+")));
+  pty.Send("q");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+}
 
 // Every split of one paste across two reads, markers included: each paste
 // adds 5 and takes 1 away, and its q never quits.
@@ -83,7 +118,7 @@ TEST(PasteSplitTest, MarkersSplitAtEveryByteAcrossReads) {
     pty.Send(paste.substr(0, at));
     ASSERT_TRUE(pty.WaitUntilIdle()) << "the first part was not read\n" << pty.Screen();
     pty.Send(paste.substr(at));
-    sameAs += "5+-1+";
+    sameAs += "5-1+";
     ASSERT_TRUE(EventuallyShows(pty, ModelAfter(sameAs)));
   }
 }
@@ -123,7 +158,8 @@ struct TermCase {
 
 class BracketedPasteTermTest : public ::testing::TestWithParam<TermCase> {};
 
-// From terminfo's BE and BD, or the known few whose entries lack them.
+// From terminfo's BE and BD, or xterm's form where an entry lacks them:
+// tmux's and GNU screen's own types among them.
 TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
   ASSERT_TRUE(TerminfoInstalled(GetParam().term)) << "no terminfo entry for " << GetParam().term;
   PtyHarness pty(Options(GetParam().term));
@@ -133,18 +169,20 @@ TEST_P(BracketedPasteTermTest, IsOnWhereTheTerminalTakesItAndOffAfterQuitting) {
   EXPECT_TRUE(QuitsCleanly(pty));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, BracketedPasteTermTest,
-    ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
-                      TermCase{"xterm-kitty", true}, TermCase{"rxvt-unicode-256color", true},
-                      TermCase{"screen-256color", false}, TermCase{"linux", false}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Terminals, BracketedPasteTermTest,
+                         ::testing::Values(TermCase{"xterm-256color", true},
+                                           TermCase{"tmux-256color", true},
+                                           TermCase{"xterm-kitty", true},
+                                           TermCase{"rxvt-unicode-256color", true},
+                                           TermCase{"screen-256color", true},
+                                           TermCase{"screen", true}, TermCase{"linux", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.term;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
