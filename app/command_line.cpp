@@ -122,8 +122,14 @@ const char* UsageText() {
          "See talven(1).\n";
 }
 
+// The name and version, then the copyright and licence, as GNU tools print them.
 const char* VersionText() {
-  return "talven " TALVEN_VERSION "\n";
+  return "talven " TALVEN_VERSION
+         "\n"
+         "Copyright (C) 2026 the TALVEN authors\n"
+         "License MIT: <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace talven

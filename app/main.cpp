@@ -17,6 +17,7 @@
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
+#include "calc/number_library.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
 #include "tape/tape_messages.h"
@@ -89,7 +90,7 @@ int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talve
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[]) try {
   using talven::CommandLine;
   // Messages quote what they were given by the characters the locale prints.
   std::setlocale(LC_CTYPE, "");
@@ -169,4 +170,8 @@ int main(int argc, char* argv[]) {
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;
   return status;
+} catch (const talven::NumberLibraryMissing& missing) {
+  // The terminal has been given back by the unwinding.
+  std::fprintf(stderr, "talven: cannot load the arithmetic library: %s\n", missing.what());
+  return 1;
 }

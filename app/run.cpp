@@ -4,6 +4,7 @@
 #include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
+#include "calc/number_library.h"
 #include "keys/replay.h"
 #include "tape/tape_record.h"
 #include "view/display_field.h"
@@ -26,6 +27,8 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
   // Group commit: one sync for all the lines behind a frame, just before it
   // is shown, instead of one for every line.
   if (tape != nullptr) console.SetPresentHook([tape] { tape->Sync(); });
+  // MPFR and GMP once the first frame is out, before the first key needs them.
+  console.SetSleepHook(LoadNumberLibrary);
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);
@@ -47,6 +50,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
   }
   console.EndProgram();
   console.SetPresentHook(nullptr);
+  console.SetSleepHook(nullptr);
   return tape != nullptr && tape->failure() != 0 ? 1 : 0;
 }
 

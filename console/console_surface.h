@@ -78,6 +78,9 @@ class ConsoleSurface {
   // screen shows must be safe first (the program makes its tape file's lines
   // durable there).
   void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
+  // Runs before every sleep for input, once the frame is shown: work that the
+  // first frame need not wait for.
+  void SetSleepHook(std::function<void()> hook) { sleepHook_ = std::move(hook); }
 
   // The cell model as it stands, for backends and tests. No trap check.
   const ScreenModel& model() const { return model_; }
@@ -99,6 +102,7 @@ class ConsoleSurface {
   std::uint8_t background_ = colour::kBlack;
   std::deque<std::string> keys_;
   std::function<void()> presentHook_;
+  std::function<void()> sleepHook_;
 
   TrapHandler keyHandler_ = nullptr;
   TrapState trapState_ = TrapState::kOff;
