@@ -68,7 +68,6 @@ class Pipe {
       }
     }
     Flush();
-    if (tape_ != nullptr) tape_->Sync();
     return failed_ || writeFailed_ || (tape_ != nullptr && tape_->failure() != 0) ? 1 : 0;
   }
 
@@ -97,10 +96,13 @@ class Pipe {
   }
 
   // The tape file first, with the same one write of whole lines as always,
-  // then standard output.
+  // made durable before standard output (a terminal, perhaps) shows them.
   void Flush() {
     if (tapeText_.empty()) return;
-    if (RecordsWanted(tape_)) tape_->Append(tapeText_);
+    if (RecordsWanted(tape_)) {
+      tape_->Append(tapeText_);
+      tape_->Sync();
+    }
     std::string_view rest = tapeText_;
     while (!rest.empty() && !writeFailed_) {
       const ssize_t written = write(output_, rest.data(), rest.size());
