@@ -83,37 +83,39 @@ case "$what" in
     # A Release build. The micro-benchmarks time the pure pieces; the terminal
     # benchmark runs the real program in a pseudo-terminal against two floors
     # (a raw echo and a bare ncurses program) and prints a table and a JSON line.
+    # Debian's tapecalc is the full-screen peer whose start-up TALVEN's is set beside.
     # shellcheck disable=SC2086
-    need $base libbenchmark-dev libgtest-dev libvterm-dev ncurses-base
+    need $base libbenchmark-dev libgtest-dev libvterm-dev ncurses-base tapecalc
     configure build-bench -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_BENCH=ON \
       -DTALVEN_SANITIZE=OFF
     ./build-bench/bench/micro_bench
     ./build-bench/bench/paste_bench
     ./build-bench/bench/terminal_bench
+    ./build-bench/bench/plain_bench
     ;;
   package)
-    # A Release build without the tests; the build's and cpack's progress go
-    # to standard error, so that standard output is only the package's path.
-    # Every date in the package is the last commit's (or SOURCE_DATE_EPOCH's
-    # where that is set), so that two builds of one commit are the same bytes.
+    # The Debian package, built by dpkg-buildpackage from debian/ (debhelper)
+    # in a copy of the sources in build-package/talven, so that its build
+    # tree and its results (the .deb, its -dbgsym companion, .buildinfo and
+    # .changes, which dpkg-buildpackage puts beside the sources) stay in
+    # build-package. Only the .deb's path goes to standard output. Every date
+    # in the package is that of debian/changelog's newest entry (or
+    # SOURCE_DATE_EPOCH's where that is set), so that two builds of the same
+    # sources are the same bytes.
     # shellcheck disable=SC2086
-    need $base dpkg-dev file
-    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-      SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
-        echo "build.sh: no git history and no SOURCE_DATE_EPOCH: the package gets today's dates" >&2
-        SOURCE_DATE_EPOCH=$(date +%s)
-      }
-    fi
-    export SOURCE_DATE_EPOCH
-    # cpack gives the archive's members the modes of the files it writes.
+    need $base debhelper dpkg-dev file
     umask 022
-    configure build-package -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_SANITIZE=OFF >&2
-    rm -f build-package/talven_*.deb
-    cpack --config build-package/CPackConfig.cmake -B build-package >&2
-    for deb in "$PWD"/build-package/talven_*.deb; do
-      [ -f "$deb" ] || { echo "build.sh: cpack made no package" >&2; exit 1; }
-      echo "$deb"
-    done
+    rm -rf build-package
+    mkdir -p build-package/talven
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+      git ls-files -z --cached --others --exclude-standard | tar --null -cf - -T -
+    else
+      tar --exclude='./build*' --exclude=./.cache -cf - .
+    fi | tar -xf - -C build-package/talven
+    (cd build-package/talven && dpkg-buildpackage -us -uc -b -j"$jobs") >&2
+    deb=$PWD/build-package/talven_$(dpkg-parsechangelog -S Version)_$(dpkg --print-architecture).deb
+    [ -f "$deb" ] || { echo "build.sh: dpkg-buildpackage made no $deb" >&2; exit 1; }
+    echo "$deb"
     ;;
   cross)
     # The arithmetic must give the same bits wherever long double is something

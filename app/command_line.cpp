@@ -12,6 +12,7 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   static const option kLongOptions[] = {
       {"tape", required_argument, nullptr, 't'},  {"resume", no_argument, nullptr, 'r'},
       {"check", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'},
+      {"plain", no_argument, nullptr, 'p'},       {"hex", no_argument, nullptr, 'x'},
       {"version", no_argument, nullptr, 'V'},     {"in-place", optional_argument, nullptr, 'i'},
       {"edit", no_argument, nullptr, 'e'},        {nullptr, 0, nullptr, 0},
   };
@@ -32,7 +33,7 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int got = getopt_long(argc, argv, ":t:rc:hVi::e", kLongOptions, nullptr);
+    const int got = getopt_long(argc, argv, ":t:rc:pxhVi::e", kLongOptions, nullptr);
     if (got == -1) break;
     switch (got) {
       case 't':
@@ -51,6 +52,12 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
         break;
       case 'e':
         line.edit = true;
+        break;
+      case 'p':
+        line.plain = true;
+        break;
+      case 'x':
+        line.hex = true;
         break;
       case 'h':
         line.action = CommandLine::Action::kHelp;
@@ -86,6 +93,12 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   if (line.checkPath && line.resume) {
     return fail("options '--check' and '--resume' cannot be used together");
   }
+  if (line.checkPath && line.plain) {
+    return fail("options '--check' and '--plain' cannot be used together");
+  }
+  if (line.checkPath && line.hex) {
+    return fail("options '--check' and '--hex' cannot be used together");
+  }
   if (line.resume && !line.tapePath) return fail("option '--resume' requires '--tape'");
   if (line.edit && !line.tapePath) return fail("option '--edit' requires '--tape'");
   if (line.inPlace && !line.checkPath) return fail("option '--in-place' requires '--check'");
@@ -100,11 +113,14 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
 }
 
 const char* UsageText() {
-  return "Usage: talven [-t FILE [-r | -e]]\n"
+  return "Usage: talven [-p] [-x] [-t FILE [-r | -e]]\n"
          "       talven -c FILE [-i[SUFFIX]]\n"
          "       talven -h | -V\n"
          "A desk calculator with a paper tape, for the colour text terminal.\n"
          "\n"
+         "  -p, --plain       lines in place of the face, for screen readers and\n"
+         "                    terminals that cannot position the cursor\n"
+         "  -x, --hex         start in hexadecimal mode\n"
          "  -t, --tape=FILE   keep the tape in FILE too, appending a line for each entry\n"
          "  -r, --resume      go on where the last session in the tape file left off\n"
          "  -c, --check=FILE  work the tape in FILE (- for standard input) out again:\n"
@@ -125,11 +141,20 @@ const char* UsageText() {
          "screen again; Ctrl+Z suspends.\n"
          "Paste a column of figures and each line is added.\n"
          "\n"
+         "With standard input not a terminal, each line of it is read as a paste\n"
+         "is, and the tape goes to standard output, ending with the total.\n"
+         "\n"
          "See talven(1).\n";
 }
 
+// The name and version, then the copyright and licence, as GNU tools print them.
 const char* VersionText() {
-  return "talven " TALVEN_VERSION "\n";
+  return "talven " TALVEN_VERSION
+         "\n"
+         "Copyright (C) 2026 the TALVEN authors\n"
+         "License MIT: <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace talven

@@ -14,8 +14,10 @@ struct CommandLine {
   std::optional<std::string> checkPath;  // -c FILE, --check=FILE
   bool inPlace = false;                  // -i[SUFFIX], --in-place[=SUFFIX]
   std::optional<std::string> backupSuffix;
-  bool edit = false;  // -e, --edit
-  std::string error;  // what is wrong, for kUsageError
+  bool edit = false;   // -e, --edit
+  bool plain = false;  // -p, --plain: lines in place of the face
+  bool hex = false;    // -x, --hex: start in hexadecimal mode
+  std::string error;   // what is wrong, for kUsageError
 };
 
 CommandLine ParseCommandLine(int argc, char* argv[]);

@@ -14,9 +14,11 @@
 #include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/edit_command.h"
+#include "app/plain_main.h"
 #include "app/run.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
+#include "calc/number_library.h"
 #include "console/console_surface.h"
 #include "tape/tape_file.h"
 #include "tape/tape_messages.h"
@@ -57,16 +59,16 @@ bool NoColourWanted() {
   return value != nullptr && *value != '\0';
 }
 
-// The tape file the command line names, opened once it is sure there is a
-// terminal to run on (a start-up that fails leaves no new file behind), and
+// The tape file the command line names, opened once it is sure that `mode`
+// can start (a start-up that fails leaves no new file behind), and
 // before the terminal is touched, so that what is wrong is told on a
 // terminal as the user left it. With --resume, `session` receives the
 // session to go on from. Returns 0, or the exit status after the message.
-int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape,
+int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talven::TapeFile& tape,
              talven::ResumeSession& session) {
   const std::string& path = *commandLine.tapePath;
   std::string reason;
-  if (!talven::TerminalUsable(reason)) {
+  if (!talven::ModeUsable(mode, reason)) {
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
@@ -89,7 +91,7 @@ int OpenTape(const talven::CommandLine& commandLine, talven::TapeFile& tape,
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[]) try {
   using talven::CommandLine;
   // Messages quote what they were given by the characters the locale prints.
   std::setlocale(LC_CTYPE, "");
@@ -114,13 +116,19 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // A terminal that cannot show the face is told before anything is taken.
+  std::string note;
+  const talven::RunMode mode = talven::ChooseMode(commandLine, note);
+  if (!note.empty()) std::fprintf(stderr, "talven: %s\n", note.c_str());
+
   talven::TapeFile tape;
   talven::ResumeSession session;
   if (commandLine.edit) {
     // The calculator runs once the editor is done: without a terminal there
     // is nothing to run on, and no one to ask.
     std::string reason;
-    if (!talven::TerminalUsable(reason)) {
+    if (mode == talven::RunMode::kPipe || !talven::ModeUsable(mode, reason)) {
+      if (reason.empty()) reason = "standard input is not a terminal";
       std::fprintf(stderr, "talven: option '--edit' needs a terminal: %s\nTry 'talven --help'.\n",
                    reason.c_str());
       return 2;
@@ -129,9 +137,13 @@ int main(int argc, char* argv[]) {
       return status;
     }
   } else if (commandLine.tapePath) {
-    if (const int status = OpenTape(commandLine, tape, session); status != 0) {
+    if (const int status = OpenTape(commandLine, mode, tape, session); status != 0) {
       return status;
     }
+  }
+  if (mode == talven::RunMode::kPipe) return talven::RunPipeMode(commandLine, tape, session);
+  if (mode == talven::RunMode::kPlain) {
+    return talven::RunPlainMode(commandLine, tape, session);
   }
 
   // The hidden cursor rests at the end of the entry field, where screen
@@ -150,6 +162,8 @@ int main(int argc, char* argv[]) {
   // A tape on a pipe that is not read must not hold up the end either.
   tape.SetRoomWait([&backend](int fd) { return backend->WaitToWrite(fd); });
   talven::ConsoleSurface console(*backend, talven::RaiseInvalidArgument);
+  // -x: as if H were the first key, unless the session resumed is in hexadecimal already.
+  if (commandLine.hex && !(session.goesOn && session.end.hexMode)) console.PutBackKey("H");
   talven::CalcState state;
   // Pasted figures are read in the user's locale; nothing else is.
   state.paste.marks = talven::NumberMarksOf("");
@@ -171,4 +185,8 @@ int main(int argc, char* argv[]) {
   if (end && end->signal != 0) talven::DieBy(end->signal);
   if (end) return 128 + SIGHUP;
   return status;
+} catch (const talven::NumberLibraryMissing& missing) {
+  // The terminal has been given back by the unwinding.
+  std::fprintf(stderr, "talven: cannot load the arithmetic library: %s\n", missing.what());
+  return 1;
 }

@@ -1,10 +1,10 @@
 #include "app/run.h"
 
-#include <ctime>
-
 #include "app/key_loop.h"
+#include "app/session_start.h"
 #include "calc/calc_state.h"
 #include "calc/fault.h"
+#include "calc/number_library.h"
 #include "keys/replay.h"
 #include "tape/tape_record.h"
 #include "view/display_field.h"
@@ -17,11 +17,7 @@ namespace talven {
 namespace {
 
 void RecordStart(TapeFile& tape, bool resumed) {
-  tzset();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  tape.Append(HeaderRecord(local, resumed));
+  tape.Append(StartRecord(resumed));
 }
 
 }  // namespace
@@ -40,6 +36,7 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
     ~HookRemover() {
       console.SetPresentHook(nullptr);
       console.SetFrameHook(nullptr);
+      console.SetSleepHook(nullptr);
     }
   } hookRemover{console};
   if (tape != nullptr) {
@@ -51,6 +48,8 @@ int RunCalculator(CalcState& state, ConsoleSurface& console, TapeFile* tape,
       return true;
     });
   }
+  // MPFR and GMP once the first frame is out, before the first key needs them.
+  console.SetSleepHook(LoadNumberLibrary);
   try {
     console.SetKeyHandler(1, HelpOverlay);
     console.EnableKeyTrap(1);

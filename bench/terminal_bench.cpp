@@ -6,10 +6,12 @@
 // markers against the same bytes without them. Prints a table and one JSON line.
 //
 //   terminal_bench [--cycles N] [--starts N] [--talven PATH] [--echo PATH] [--ncurses PATH]
-//                  [--tape-dir DIR]
+//                  [--tape-dir DIR] [--peer PATH]
 //
 // --cycles: rounds of the key sequence (100); --starts: start-ups of each
 // program (31); the paths replace the programs built with the benchmark.
+// --peer: another full-screen program whose start-up TALVEN's is set beside
+// (/usr/bin/tapecalc; "" for none).
 // The keys and the paste are also given to TALVEN keeping a tape file
 // (--tape), in a directory made in DIR (the current one): a disk, not tmpfs,
 // as the line it prints says, for the cost of making each frame's lines
@@ -179,6 +181,28 @@ void MeasureStarts(const Program (&programs)[3], int starts, const ScreenModel& 
   }
 }
 
+// Start-ups of TALVEN and of another full-screen program of the same kind
+// (Debian's tapecalc), in turn: the peer's first screen is complete when it
+// has written and then gone quiet. Prints one line; false when a start failed.
+bool MeasurePeerStarts(const Program& talven, const std::string& peer, int starts,
+                       const ScreenModel& face) {
+  Series talvenMillis, peerMillis;
+  for (int i = 0; i < starts; ++i) {
+    Answer answer;
+    const auto ours = Start(talven, face, answer);
+    if (!answer.done) return false;
+    talvenMillis.Add(Micros(answer.lastByte - ours->spawned()) / 1000.0);
+    PtySession theirs(peer, Environment());
+    answer = theirs.Await([](const Answer& so) { return so.bytes > 0; }, kStartQuiet, kWithin);
+    if (!answer.done) return false;
+    peerMillis.Add(Micros(answer.lastByte - theirs.spawned()) / 1000.0);
+  }
+  std::printf("start-up beside %s, median: TALVEN %.2f ms, %s %.2f ms, %.2fx (target <= 0.9x)\n",
+              peer.c_str(), talvenMillis.Median(), peer.c_str(), peerMillis.Median(),
+              talvenMillis.Median() / peerMillis.Median());
+  return true;
+}
+
 // A program being typed at, one key at a time.
 struct Typist {
   const Program* program = nullptr;
@@ -345,6 +369,7 @@ struct Options {
   int cycles = 100;
   int starts = 31;
   std::string tapeParent = ".";
+  std::string peer = "/usr/bin/tapecalc";  // none when empty
   Program programs[3] = {
       {Kind::kTalven, "TALVEN", TALVEN_BINARY, {}},
       {Kind::kEcho, "echo floor", ECHO_FLOOR_BINARY, {}},
@@ -368,6 +393,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.programs[2].path = argv[i + 1];
     } else if (option == "--tape-dir") {
       options.tapeParent = argv[i + 1];
+    } else if (option == "--peer") {
+      options.peer = argv[i + 1];
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return false;
@@ -489,6 +516,14 @@ int Main(int argc, char** argv) {
 
   PrintReport(figures, tapedFigures, tapeFileSystem, options.tapeParent);
   int failures = tapedFigures.failures;
+  if (!options.peer.empty()) {
+    std::fprintf(stderr, "start-up beside %s, %d times each...\n", options.peer.c_str(),
+                 options.starts);
+    if (!MeasurePeerStarts(programs[0], options.peer, options.starts, face)) {
+      std::fprintf(stderr, "%s or TALVEN: no complete first screen\n", options.peer.c_str());
+      ++failures;
+    }
+  }
   for (const Figures& f : figures) failures += f.failures;
   return failures == 0 ? 0 : 1;
 }

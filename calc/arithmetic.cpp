@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include <mpfr.h>
+#include "calc/number_library.h"
 
 #include "calc/fault.h"
 

@@ -24,9 +24,44 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// The rows below for a key of one character, as nearly every key is, by
+// the character alone: the key table is asked once for every key typed,
+// pasted or piped.
+KeyRow MatchOne(unsigned char key, bool hexMode) {
+  switch (key) {
+    case '\x1b':
+    case 'q':
+    case 'Q':
+      return KeyRow::kQuit;
+    case 'h':
+    case 'H':
+      return KeyRow::kMode;
+    case ' ':
+      return KeyRow::kClear;
+    case '.':
+      return KeyRow::kEntry;
+    case '+':
+    case '-':
+    case '/':
+    case '*':
+    case '^':
+    case '=':
+    case '\r':
+      return KeyRow::kOperator;
+    case '\b':
+      return KeyRow::kBackspace;
+  }
+  if (key >= '0' && key <= '9') return KeyRow::kEntry;
+  if ((key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F')) {
+    return hexMode ? KeyRow::kEntry : KeyRow::kIgnored;
+  }
+  return KeyRow::kIgnored;
+}
+
 }  // namespace
 
 KeyRow MatchKey(std::string_view key, bool hexMode) {
+  if (key.size() == 1) return MatchOne(static_cast<unsigned char>(key[0]), hexMode);
   if (IsOneOf(key, {"\x1b", "q", "Q"})) return KeyRow::kQuit;
   if (IsOneOf(key, {"h", "H"})) return KeyRow::kMode;
   if (key == " ") return KeyRow::kClear;

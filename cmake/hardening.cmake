@@ -39,6 +39,15 @@ foreach(flag -fstack-clash-protection -fcf-protection)
   endif()
 endforeach()
 
+# What the environment gives already (a Debian package build exports
+# dpkg-buildflags' flags) is not given twice.
+separate_arguments(given UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+  if(given AND talven_${kind})
+    list(REMOVE_ITEM talven_${kind} ${given})
+  endif()
+endforeach()
+
 add_compile_options(${talven_CPPFLAGS} ${talven_CXXFLAGS})
 set(TALVEN_HARDENING_LINK_OPTIONS ${talven_LDFLAGS})
 list(JOIN talven_CPPFLAGS " " preprocessor_flags)

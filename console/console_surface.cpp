@@ -106,6 +106,7 @@ void ConsoleSurface::WaitForInput() {
     backend_.DiscardInput();
     keys_.clear();
     Present();
+    if (sleepHook_) sleepHook_();
     backend_.WaitForInput();
     return;
   }
@@ -113,6 +114,7 @@ void ConsoleSurface::WaitForInput() {
   if (!keys_.empty() || HelpDue()) return;
   // Show everything before sleeping, or the last key's effect would not appear.
   Present();
+  if (sleepHook_) sleepHook_();
   backend_.WaitForInput();
 }
 

@@ -83,6 +83,9 @@ class ConsoleSurface {
   // shown, so that what the present hook found is shown at once: true when it
   // drew, and the frame is shown again.
   void SetFrameHook(std::function<bool()> hook) { frameHook_ = std::move(hook); }
+  // Runs before every sleep for input, once the frame is shown: work that the
+  // first frame need not wait for.
+  void SetSleepHook(std::function<void()> hook) { sleepHook_ = std::move(hook); }
 
   // The cell model as it stands, for backends and tests. No trap check.
   const ScreenModel& model() const { return model_; }
@@ -105,6 +108,7 @@ class ConsoleSurface {
   std::deque<std::string> keys_;
   std::function<void()> presentHook_;
   std::function<bool()> frameHook_;
+  std::function<void()> sleepHook_;
 
   TrapHandler keyHandler_ = nullptr;
   TrapState trapState_ = TrapState::kOff;

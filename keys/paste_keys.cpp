@@ -127,38 +127,56 @@ bool RunsClean(const CalcState& state, const std::vector<Action>& actions) {
   return true;
 }
 
-void Run(CalcState& state, ConsoleSurface& console, const std::vector<Action>& actions,
-         TapeFile* tape) {
+void Run(CalcState& state, const std::vector<Action>& actions, PasteTaker& taker) {
   for (const Action& action : actions) {
     switch (action.kind) {
       case Action::Kind::kOperator:
-        OperatorKey(state, console, std::string_view(&action.key, 1), tape);
+        taker.Operator(action.key);
         break;
       case Action::Kind::kEntry:
-        EntryKey(state, console, action.text);
+        taker.Entry(action.text);
         break;
       case Action::Kind::kClear:
-        DispatchKey(state, console, " ", tape);
+        taker.Clear();
         break;
       case Action::Kind::kWaiting:
-        // No tape line of its own: the figure's line shows the operator
-        // applied. The file says which one waits now, as after a key.
+        // No tape line of its own: the figure's line shows the operator applied.
         state.pendingOperator = action.key;
-        if (RecordsWanted(tape)) tape->Append(PendingRecord(action.key));
+        taker.Waiting(action.key);
         break;
     }
   }
 }
 
-void Note(PasteProgress& paste, std::string_view line, std::string_view reason) {
+// The face's keys, drawn on the console and recorded in the tape file.
+class FaceTaker final : public PasteTaker {
+ public:
+  FaceTaker(CalcState& state, ConsoleSurface& console, TapeFile* tape)
+      : state_(state), console_(console), tape_(tape) {}
+  void Operator(char key) override {
+    OperatorKey(state_, console_, std::string_view(&key, 1), tape_);
+  }
+  void Entry(std::string_view figure) override { EntryKey(state_, console_, figure); }
+  void Clear() override { DispatchKey(state_, console_, " ", tape_); }
+  void Waiting(char key) override {
+    if (RecordsWanted(tape_)) tape_->Append(PendingRecord(key));
+  }
+
+ private:
+  CalcState& state_;
+  ConsoleSurface& console_;
+  TapeFile* tape_;
+};
+
+void Note(PasteProgress& paste, std::string_view line, std::string_view reason, PasteTaker& taker) {
+  taker.NotRead(paste.lines, line, reason, paste.stopped);
   if (paste.notRead++ > 0) return;
   paste.firstNotReadNumber = paste.lines;
   paste.firstNotRead.assign(line);
   paste.reason = reason;
 }
 
-void TakeLine(CalcState& state, ConsoleSurface& console, std::string_view line, bool tail,
-              TapeFile* tape) {
+void TakeLine(CalcState& state, std::string_view line, bool tail, PasteTaker& taker) {
   PasteProgress& paste = state.paste;
   ++paste.lines;
   PastedLine reading;
@@ -172,10 +190,11 @@ void TakeLine(CalcState& state, ConsoleSurface& console, std::string_view line, 
     stops = reading.reason == not_read::kTooLong;
   }
   if (reading.kind == PastedLine::Kind::kNothing) return;
-  if (paste.stopped) return Note(paste, line, reading.reason);
+  if (paste.stopped) return Note(paste, line, reading.reason, taker);
   if (reading.kind == PastedLine::Kind::kNotRead) {
+    Note(paste, line, reading.reason, taker);
     paste.stopped = stops;
-    return Note(paste, line, reading.reason);
+    return;
   }
   std::vector<Action> actions;
   std::string_view reason = Plan(state, reading, stops, actions);
@@ -184,34 +203,42 @@ void TakeLine(CalcState& state, ConsoleSurface& console, std::string_view line, 
     stops = true;
   }
   if (!reason.empty()) {
+    Note(paste, line, reason, taker);
     paste.stopped = stops;
-    return Note(paste, line, reason);
+    return;
   }
-  Run(state, console, actions, tape);
+  Run(state, actions, taker);
   paste.figureOwed = actions.back().kind == Action::Kind::kEntry;
   paste.owedFromTail = tail;
 }
 
 }  // namespace
 
-void PasteKeys(CalcState& state, ConsoleSurface& console, std::string_view pastedKey,
-               TapeFile* tape) {
-  std::string_view text = PastedTextOf(pastedKey);
+bool TakePaste(CalcState& state, std::string_view text, bool ends, PasteTaker& taker,
+               PasteProgress& done) {
   while (!text.empty()) {
     const std::size_t lineBreak = text.find(kPastedLineBreak);
     const bool tail = lineBreak == std::string_view::npos;
-    TakeLine(state, console, text.substr(0, lineBreak), tail, tape);
+    TakeLine(state, text.substr(0, lineBreak), tail, taker);
     text = tail ? std::string_view{} : text.substr(lineBreak + 1);
   }
-  if (!PasteEnds(pastedKey)) return;
+  if (!ends) return false;
   PasteProgress& paste = state.paste;
-  if (paste.figureOwed && !paste.owedFromTail) OperatorKey(state, console, "+", tape);
-  PasteProgress done;
+  if (paste.figureOwed && !paste.owedFromTail) taker.Operator('+');
+  done = PasteProgress{};
   done.marks = paste.marks;
   std::swap(done, paste);
+  return true;
+}
+
+void PasteKeys(CalcState& state, ConsoleSurface& console, std::string_view pastedKey,
+               TapeFile* tape) {
+  FaceTaker taker(state, console, tape);
+  PasteProgress done;
+  if (!TakePaste(state, PastedTextOf(pastedKey), PasteEnds(pastedKey), taker, done)) return;
   if (done.notRead == 0) return;
   ShowPasteNotice(console, done.notRead, done.firstNotReadNumber, done.firstNotRead, done.reason);
-  paste.noticeShown = true;
+  state.paste.noticeShown = true;
 }
 
 }  // namespace talven

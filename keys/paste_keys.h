@@ -48,4 +48,32 @@ inline constexpr std::string_view kEntryTyped = "a figure being typed on the ent
 void PasteKeys(CalcState& state, ConsoleSurface& console, std::string_view pastedKey,
                TapeFile* tape);
 
+// What a paste's lines do, wherever they are shown: the face's key handlers
+// take them here, the plain mode's and the pipe's their own way, so that a
+// paste gives every view the same keys and the same tape.
+class PasteTaker {
+ public:
+  virtual ~PasteTaker() = default;
+  // An operator key pressed.
+  virtual void Operator(char key) = 0;
+  // Figure characters typed on the entry.
+  virtual void Entry(std::string_view figure) = 0;
+  // Space: the total set to 0.
+  virtual void Clear() = 0;
+  // The waiting operator has just been turned to `key`, with no key and no
+  // tape line of its own; the tape file says which one waits now.
+  virtual void Waiting(char key) = 0;
+  // Line `number` of the paste, `line`, is not read, for `reason`;
+  // `afterStop`: a line before it stopped the paste.
+  virtual void NotRead(int /*number*/, std::string_view /*line*/, std::string_view /*reason*/,
+                       bool /*afterStop*/) {}
+};
+
+// Takes `text`, a part of a paste (whole lines, and after the last line
+// break, in the part that `ends` it, what came after), through `taker`.
+// When it ends the paste, returns true with what the paste leaves to tell
+// in `done`; `state.paste` is then ready for the next.
+bool TakePaste(CalcState& state, std::string_view text, bool ends, PasteTaker& taker,
+               PasteProgress& done);
+
 }  // namespace talven

@@ -25,11 +25,17 @@ namespace {
 
 // A capability whose string takes a parameter as a text is missing for us:
 // every parameter we pass is a number, and tiparm would read it as a pointer.
-std::string StringCapability(const char* name) {
-  const char* value = tigetstr(name);
+std::string Checked(const char* value) {
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   if (!TakesOnlyNumbers(value)) return {};
   return value;
+}
+
+// The standard capabilities are read through term.h's names, which index the
+// entry; tigetstr looks a name up among some 400 and is left for the
+// extended ones.
+std::string StringCapability(const char* name) {
+  return Checked(tigetstr(name));
 }
 
 bool Flag(const char* name) {
@@ -158,51 +164,51 @@ bool TakesOnlyNumbers(std::string_view capability) {
 
 TerminalCapabilities ReadCapabilities() {
   TerminalCapabilities c;
-  c.cursorAddress = StringCapability("cup");
-  c.columnAddress = StringCapability("hpa");
-  c.rowAddress = StringCapability("vpa");
-  c.right = StringCapability("cuf");
-  c.left = StringCapability("cub");
-  c.up = StringCapability("cuu");
-  c.down = StringCapability("cud");
-  c.rightStep = StringCapability("cuf1");
-  c.leftStep = StringCapability("cub1");
-  c.downStep = StringCapability("cud1");
-  c.upStep = StringCapability("cuu1");
-  c.carriageReturn = StringCapability("cr");
-  c.clearScreen = StringCapability("clear");
-  c.clearToLineEnd = StringCapability("el");
-  c.eraseCharacters = StringCapability("ech");
-  c.scrollRegion = StringCapability("csr");
-  c.scrollForward = StringCapability("ind");
-  c.setAttributes = StringCapability("sgr");
-  c.resetAttributes = StringCapability("sgr0");
-  c.bold = StringCapability("bold");
-  c.reverse = StringCapability("rev");
-  c.enableLineDrawing = StringCapability("enacs");
-  c.enterLineDrawing = StringCapability("smacs");
-  c.exitLineDrawing = StringCapability("rmacs");
-  c.lineDrawingPairs = StringCapability("acsc");
-  c.setForeground = StringCapability("setaf");
-  c.setBackground = StringCapability("setab");
-  c.originalColours = StringCapability("op");
-  c.colours = Number("colors");
+  c.cursorAddress = Checked(cursor_address);
+  c.columnAddress = Checked(column_address);
+  c.rowAddress = Checked(row_address);
+  c.right = Checked(parm_right_cursor);
+  c.left = Checked(parm_left_cursor);
+  c.up = Checked(parm_up_cursor);
+  c.down = Checked(parm_down_cursor);
+  c.rightStep = Checked(cursor_right);
+  c.leftStep = Checked(cursor_left);
+  c.downStep = Checked(cursor_down);
+  c.upStep = Checked(cursor_up);
+  c.carriageReturn = Checked(carriage_return);
+  c.clearScreen = Checked(clear_screen);
+  c.clearToLineEnd = Checked(clr_eol);
+  c.eraseCharacters = Checked(erase_chars);
+  c.scrollRegion = Checked(change_scroll_region);
+  c.scrollForward = Checked(scroll_forward);
+  c.setAttributes = Checked(set_attributes);
+  c.resetAttributes = Checked(exit_attribute_mode);
+  c.bold = Checked(enter_bold_mode);
+  c.reverse = Checked(enter_reverse_mode);
+  c.enableLineDrawing = Checked(ena_acs);
+  c.enterLineDrawing = Checked(enter_alt_charset_mode);
+  c.exitLineDrawing = Checked(exit_alt_charset_mode);
+  c.lineDrawingPairs = Checked(acs_chars);
+  c.setForeground = Checked(set_a_foreground);
+  c.setBackground = Checked(set_a_background);
+  c.originalColours = Checked(orig_pair);
+  c.colours = std::max(0, static_cast<int>(max_colors));
   // Only direct-colour entries count more than 256 colours. RGB is a flag in
   // most of them, a number or a string in some.
   c.directColour =
       c.colours > 256 && (Flag("RGB") || Number("RGB") > 0 || !StringCapability("RGB").empty());
-  c.enterFullScreen = StringCapability("smcup");
-  c.exitFullScreen = StringCapability("rmcup");
-  c.hideCursor = StringCapability("civis");
-  c.showCursor = StringCapability("cnorm");
+  c.enterFullScreen = Checked(enter_ca_mode);
+  c.exitFullScreen = Checked(exit_ca_mode);
+  c.hideCursor = Checked(cursor_invisible);
+  c.showCursor = Checked(cursor_normal);
   c.bracketedPasteOn = StringCapability("BE");
   c.bracketedPasteOff = StringCapability("BD");
   c.pasteStart = StringCapability("PS");
   c.pasteEnd = StringCapability("PE");
-  c.backColourErase = Flag("bce");
-  c.autoMargins = Flag("am");
-  c.lateWrap = Flag("xenl");
-  c.movesKeepAttributes = Flag("msgr");
+  c.backColourErase = back_color_erase > 0;
+  c.autoMargins = auto_right_margin > 0;
+  c.lateWrap = eat_newline_glitch > 0;
+  c.movesKeepAttributes = move_standout_mode > 0;
   c.lines = Number("lines");
   c.columns = Number("cols");
   return c;
@@ -257,6 +263,9 @@ void SettleBracketedPaste(const std::string& term, TerminalCapabilities& c) {
 // as many as the string names, and a crafted one may name the ninth.
 std::string Expand(const std::string& capability, int first, int second) {
   if (capability.empty()) return {};
+  // Without a % code there is nothing to work out: tiparm would give the
+  // string back as it is, after parsing it (most of the strings of a start).
+  if (capability.find('%') == std::string::npos) return WithoutPadding(capability.c_str());
   return WithoutPadding(tiparm(capability.c_str(), first, second, 0, 0, 0, 0, 0, 0, 0));
 }
 

@@ -20,7 +20,8 @@ CursorMoves::CursorMoves(const TerminalCapabilities& capabilities)
       downStep_(Expand(capabilities.downStep)),
       upStep_(Expand(capabilities.upStep)),
       carriageReturn_(Expand(capabilities.carriageReturn)),
-      shortestAddress_(Expand(capabilities.cursorAddress, 0, 0).size()) {}
+      shortestAddress_(Expand(capabilities.cursorAddress, 0, 0).size()),
+      shortestRowAddress_(Expand(capabilities.rowAddress, 0).size()) {}
 
 // The caches grow as far as the moves asked for: made whole at once they were
 // 7000 strings, the largest single cost of starting up.
@@ -151,7 +152,10 @@ CursorMoves::Move CursorMoves::Plan(int fromRow, int fromColumn, int row, int co
           consider(row > fromRow ? Move::kDownBy : Move::kUpBy,
                    Cached(row > fromRow ? downMoves_ : upMoves_, relative, distance).size());
         }
-        if (!capabilities_.rowAddress.empty()) {
+        // Worked out only where it may be shorter: most row changes of a
+        // frame are a line feed or two.
+        if (!capabilities_.rowAddress.empty() &&
+            shortestRowAddress_ + best.along.length < best.length) {
           consider(Move::kRow, Cached(rowMoves_, capabilities_.rowAddress, row).size());
         }
       }

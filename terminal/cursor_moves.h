@@ -66,7 +66,8 @@ class CursorMoves {
 
   const TerminalCapabilities& capabilities_;
   std::string rightStep_, leftStep_, downStep_, upStep_, carriageReturn_;
-  std::size_t shortestAddress_ = 0;  // no address is shorter than this
+  std::size_t shortestAddress_ = 0;     // no address is shorter than this
+  std::size_t shortestRowAddress_ = 0;  // nor any row address than this
   std::vector<std::string> columnMoves_, rowMoves_, rightMoves_, leftMoves_, upMoves_, downMoves_,
       erases_;
   std::unordered_map<int, std::string> addresses_;  // by row * 1024 + column

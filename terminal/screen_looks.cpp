@@ -261,7 +261,10 @@ bool ScreenLooks::ErasesAs(const Look& look) const {
 }
 
 std::string ScreenLooks::Colour(const std::string& capability, int pc) const {
-  return Expand(capability, static_cast<int>(ColourNumber(pc)));
+  std::string& kept =
+      (&capability == &capabilities_.setForeground ? foregrounds_ : backgrounds_)[pc & 15];
+  if (kept.empty()) kept = Expand(capability, static_cast<int>(ColourNumber(pc)));
+  return kept;
 }
 
 // Everything from nothing: the attributes at once, then the colours, which

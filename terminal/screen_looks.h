@@ -88,6 +88,8 @@ class ScreenLooks {
   const TerminalCapabilities& capabilities_;
   ColourDepth depth_ = ColourDepth::kNone;
   std::array<std::uint32_t, 16> colourNumbers_{};
+  // Each colour's setaf and setab, worked out the first time it is asked for.
+  mutable std::array<std::string, 16> foregrounds_, backgrounds_;
   std::array<Glyph, 256> glyphs_{};
 };
 

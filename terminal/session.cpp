@@ -103,12 +103,12 @@ std::vector<int> EndSignals() {
 
 constexpr int kControlSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-void Install(int signal, void (*handler)(int), int flags) {
+void Install(int signal, void (*handler)(int), int flags, struct sigaction* was) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
+  sigaction(signal, &action, was);
 }
 
 // A terminal that has stopped reading must not block a write: but O_NONBLOCK
@@ -192,10 +192,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const TerminalCapabilitie
   gWakeWrite = wake[1];
   gShellModes = shellModes;
   std::unique_ptr<TerminalSession> session(new TerminalSession(capabilities, shellModes));
-  // Without a description of our own, writes block, and a terminating signal
-  // still ends them (its handler does not restart them).
-  const int own = OpenOwnOutput();
-  session->output_ = own >= 0 ? own : STDOUT_FILENO;
+  // The first frame goes to standard output itself (see Write).
+  session->output_ = STDOUT_FILENO;
   gTerminalOutput = session->output_;
   // A crash gives the terminal back with the same bytes as any other end.
   const std::string& bytes = session->giveBackBytes_;
@@ -236,28 +234,32 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::InstallHandlers() {
   std::vector<struct sigaction>& original = originalActions_;
   original.resize(NSIG);
+  // One call a signal installs ours and keeps what was there, with every
+  // signal held back meanwhile: a signal ignored when we started (nohup, a
+  // background job) is ignored again at once, which drops one that came.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   auto keepIgnored = [&original](int signal, void (*handler)(int), int flags) {
-    sigaction(signal, nullptr, &original[signal]);
-    // A signal ignored when we started (nohup, a background job) stays ignored.
-    if (original[signal].sa_handler != SIG_IGN) Install(signal, handler, flags);
+    Install(signal, handler, flags, &original[signal]);
+    if (original[signal].sa_handler == SIG_IGN) sigaction(signal, &original[signal], nullptr);
   };
   // Not SA_RESTART: a write blocked on a terminal that has stopped reading
   // (or on the tape's pipe) must end with EINTR, for the loop to see why.
   for (int signal : EndSignals()) keepIgnored(signal, OnEndSignal, 0);
   keepIgnored(SIGTSTP, OnSuspend, SA_RESTART);
   jobControl_ = original[SIGTSTP].sa_handler != SIG_IGN;
-  sigaction(SIGCONT, nullptr, &original[SIGCONT]);
-  Install(SIGCONT, OnContinue, SA_RESTART);
-  sigaction(SIGWINCH, nullptr, &original[SIGWINCH]);
-  Install(SIGWINCH, OnResize, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART, &original[SIGCONT]);
+  Install(SIGWINCH, OnResize, SA_RESTART, &original[SIGWINCH]);
   stack_t crashStack{};
   crashStack.ss_sp = gCrashStack;
   crashStack.ss_size = sizeof gCrashStack;
   const int onStack = sigaltstack(&crashStack, nullptr) == 0 ? SA_ONSTACK : 0;
   for (int signal : kCrashSignals) {
-    sigaction(signal, nullptr, &original[signal]);
-    Install(signal, OnCrash, onStack | SA_RESETHAND);
+    Install(signal, OnCrash, onStack | SA_RESETHAND, &original[signal]);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void TerminalSession::RestoreHandlers() noexcept {
@@ -319,6 +321,17 @@ std::string TerminalSession::Suspend(bool wholeJob) {
 
 void TerminalSession::Write(std::string_view bytes) {
   Send(bytes, true);
+  // Our own description of the terminal is opened once the first frame is
+  // out, which needs none: opening it was one of the dearer steps before the
+  // face showed. Without one, writes block, and a terminating signal still
+  // ends them (its handler does not restart them).
+  if (!ownOutputTried_) {
+    ownOutputTried_ = true;
+    if (const int own = OpenOwnOutput(); own >= 0) {
+      output_ = own;
+      gTerminalOutput = own;
+    }
+  }
 }
 
 // The write comes first, the wait only when the terminal takes nothing: a

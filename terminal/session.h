@@ -122,6 +122,7 @@ class TerminalSession {
   std::string takeBytes_;
   std::string retakeBytes_;  // the cursor hidden, bracketed paste on
   int output_ = -1;          // our own non-blocking way to the terminal, or standard output itself
+  bool ownOutputTried_ = false;
   bool taken_ = false;
   bool jobControl_ = true;
   bool terminalGone_ = false;

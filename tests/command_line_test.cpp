@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ namespace {
 // What --help must print: the program's own usage text.
 const std::string kUsage = UsageText();
 
-constexpr const char* kVersion = "talven " TALVEN_VERSION "\n";
+constexpr const char* kVersion =
+    "talven " TALVEN_VERSION
+    "\n"
+    "Copyright (C) 2026 the TALVEN authors\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 std::string UsageError(const std::string& what) {
   return "talven: " + what + "\nTry 'talven --help'.\n";
@@ -48,13 +55,13 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
   const OptionCase cases[] = {
       {{"--help"}, kUsage, "", 0},
       {{"-h"}, kUsage, "", 0},
-      {{"--he"}, kUsage, "", 0},  // a long option may be shortened while it stays unique
+      {{"--hel"}, kUsage, "", 0},  // a long option may be shortened while it stays unique
       {{"--version"}, kVersion, "", 0},
       {{"-V"}, kVersion, "", 0},
       {{"--tape=" + tape, "--version"}, kVersion, "", 0},
       {{"--tape"}, "", UsageError("option '--tape' requires an argument"), 2},
       {{"-t"}, "", UsageError("option requires an argument -- 't'"), 2},
-      {{"-x"}, "", UsageError("invalid option -- 'x'"), 2},
+      {{"-z"}, "", UsageError("invalid option -- 'z'"), 2},
       {{"--bogus"}, "", UsageError("unrecognized option '--bogus'"), 2},
       {{"--help=now"}, "", UsageError("option '--help' doesn't allow an argument"), 2},
       {{"foo"}, "", UsageError("extra operand 'foo'"), 2},
@@ -75,6 +82,14 @@ TEST(CommandLineTest, EachArgumentListPrintsItsTextAndEndsWithItsStatus) {
       {{"--check=" + tape, "-r"},
        "",
        UsageError("options '--check' and '--resume' cannot be used together"),
+       2},
+      {{"-c", tape, "-p"},
+       "",
+       UsageError("options '--check' and '--plain' cannot be used together"),
+       2},
+      {{"--hex", "-c", tape},
+       "",
+       UsageError("options '--check' and '--hex' cannot be used together"),
        2},
       {{"-c", tape, "--version"}, kVersion, "", 0},
       {{"--in-place"}, "", UsageError("option '--in-place' requires '--check'"), 2},
@@ -122,6 +137,25 @@ TEST(CommandLineTest, HelpThatCannotBeWrittenIsAnError) {
   const PlainRun run = RunWithoutTerminal(
       "/bin/sh", {"-c", std::string(TALVEN_BINARY) + " --help >/dev/full"}, kEnvironment);
   EXPECT_EQ(run.standardError, "talven: write error: No space left on device\n");
+  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+}
+
+// MPFR and GMP are loaded, not linked: where they cannot be, that is said,
+// and the run fails.
+TEST(CommandLineTest, ArithmeticLibraryThatCannotBeLoadedIsAnError) {
+  testing::ScratchDirectory directory;
+  const std::string tape = directory / "tape.txt";
+  std::ofstream(tape)
+      << "# 2027-01-02T09:00:00+01:00 talven 1.1\n+ 2\n^ 0.5\nT 1.414213562373095\n";
+  // Files of those names that are no libraries, found first.
+  for (const char* library : {TALVEN_MPFR_SONAME, TALVEN_GMP_SONAME}) {
+    std::ofstream(directory / library) << "";
+  }
+  std::vector<std::string> environment = kEnvironment;
+  environment.push_back("LD_LIBRARY_PATH=" + std::string(directory.path()));
+  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"--check", tape}, environment);
+  EXPECT_TRUE(run.standardError.starts_with("talven: cannot load the arithmetic library: "))
+      << run.standardError;
   EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
 }
 

@@ -137,13 +137,18 @@ TEST(UnopenableTapeTest, FileWithoutWritePermissionIsRefused) {
 
 // Without a terminal to run on, start-up fails before the tape file is
 // opened: no file is left behind.
-TEST(UnopenableTapeTest, NoTerminalMeansNoFileIsCreated) {
+// A terminal typing into a file (talven > out.txt) has no screen to show
+// the calculator on: refused before the tape file is made.
+TEST(UnopenableTapeTest, NoTerminalToShowOnMeansNoFileIsCreated) {
   ScratchDirectory directory;
   const std::string path = directory / "tape.txt";
-  const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, {"-t", path}, kEnvironment);
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, "talven: standard input is not a terminal\n");
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  PtyOptions options = TestOptions();
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec \"$0\" --tape=\"$1\" >\"$2\"", TALVEN_BINARY, path,
+                       directory / "out.txt"};
+  PtyHarness pty(options);
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
+  EXPECT_EQ(pty.Output(), "talven: standard output is not a terminal\r\n");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -290,13 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.capability); });
 
 // Without cup the calculator cannot draw: one line, and the terminal untouched.
-TEST(CraftedTerminfoTest, CursorAddressTakingATextRefusesToStart) {
+// A cup the program cannot fill in is none: the plain mode starts, in lines.
+TEST(CraftedTerminfoTest, CursorAddressTakingATextStartsPlainMode) {
   const CraftedTerminfo terminfo({"cup", "\\E[%i%p1%s;%p2%dH"});
   PtyOptions options;
   options.environment = terminfo.Environment();
   PtyHarness pty(options);
-  ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
-  EXPECT_EQ(pty.Output(), "talven: terminal type 'talven-hostile' cannot position the cursor\r\n");
+  const std::string note =
+      "talven: terminal type 'talven-hostile' cannot position the cursor: plain mode\r\n";
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.Output().ends_with("Decimal\r\n"); })) << pty.Output();
+  EXPECT_TRUE(pty.Output().starts_with(note)) << pty.Output();
+  pty.Send("q");
+  ASSERT_TRUE(EndsWith(pty, ExitStatus(0)));
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 

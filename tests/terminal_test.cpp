@@ -188,14 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Refusing to start ------------------------------------------------------
 
-TEST(NoTerminalTest, StandardInputNotATerminalGivesOneLineAndStatusOne) {
+// Standard input that is not a terminal is read as lines, not refused:
+// nothing in it, nothing on the tape.
+TEST(NoTerminalTest, EmptyStandardInputGivesAnEmptyTapeAndStatusZero) {
   const PlainRun run = RunWithoutTerminal(TALVEN_BINARY, TestEnvironment("xterm-256color"));
-  EXPECT_EQ(run.status, ExitStatus(1)) << DescribeStatus(run.status);
+  EXPECT_EQ(run.status, ExitStatus(0)) << DescribeStatus(run.status);
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_TRUE(run.standardError.starts_with("talven: ")) << run.standardError;
-  EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
-      << run.standardError;
-  EXPECT_TRUE(run.standardError.ends_with("\n")) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
 }
 
 struct UnusableTermCase {
@@ -220,8 +219,7 @@ TEST_P(UnusableTermTest, GivesOneLineAndStatusOneAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, UnusableTermTest,
                          ::testing::Values(UnusableTermCase{"Unset", ""},
-                                           UnusableTermCase{"Unknown", "some-unknown-name"},
-                                           UnusableTermCase{"Dumb", "dumb"}),
+                                           UnusableTermCase{"Unknown", "some-unknown-name"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Signals and hang-up ----------------------------------------------------

@@ -22,7 +22,11 @@ void Escape(unsigned char byte, std::string& out) {
 }  // namespace
 
 std::string Quoted(std::string_view text) {
-  return "'" + Escaped(text) + "'";
+  // Built in place: "'" + a temporary draws a false -Wrestrict from GCC 12.
+  std::string quoted(1, '\'');
+  quoted += Escaped(text);
+  quoted += '\'';
+  return quoted;
 }
 
 std::string Escaped(std::string_view text) {

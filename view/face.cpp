@@ -1,7 +1,6 @@
 #include "view/face.h"
 
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "view/colours.h"
@@ -24,17 +23,14 @@ constexpr std::string_view kBottom =
     "\xCD\xCD\xBC";
 constexpr std::string_view kLegend = "+ - / *  ^ = H Q ";
 
-// The top edge carries the program's name and version.
-std::string Title() {
-  std::string title = "\xC9\xCD\xCD\xCD   TALVEN " TALVEN_VERSION;
-  title.resize(kFrameWidth - 5, ' ');
-  return title + "\xCD\xCD\xCD\xCD\xBB";
-}
+// The top edge carries the face's own title, which is no version number: it
+// stays as it is from release to release.
+constexpr std::string_view kTitle = "\xC9\xCD\xCD\xCD   TALVEN 1.0    \xCD\xCD\xCD\xCD\xBB";
+static_assert(kTitle.size() == kFrameWidth);
 
 }  // namespace
 
 void DrawFace(ConsoleSurface& console) {
-  static const std::string kTitle = Title();
   // Rows 2 to 20; the bottom edge on row 21 is written without a line break.
   const std::array<std::string_view, 19> frame = {
       kTitle, kShade, kLabel, kShade, kDivider, kBody, kBody, kBody,    kBody, kBody,

@@ -1,6 +1,5 @@
 #include "view/help_overlay.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,26 +10,6 @@
 
 namespace talven {
 namespace {
-
-constexpr std::array<std::string_view, 17> kHelpLines = {
-    "   Valid keys are:",
-    "",
-    "Q or ESC    - Quit TALVEN",
-    "H           - Toggle Hex,Decimal",
-    "+           - Add",
-    "-           - Subtract",
-    "*           - Multiply",
-    "/           - Divide",
-    "^           - Raise to a power",
-    "Spacebar    - Clear ",
-    "= or ENTER  - Total",
-    "",
-    "",
-    "",
-    "Note: to do square roots,",
-    "raise to the .5 power.",
-    "    eg. 3 ^.5",
-};
 
 constexpr std::string_view kBlank = "                                     ";
 static_assert(kBlank.size() == layout::kHelpColumns);

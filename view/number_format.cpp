@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include <gmp.h>
+#include "calc/number_library.h"
 
 #include "calc/fault.h"
 #include "view/layout.h"
