@@ -27,7 +27,7 @@ constexpr std::array<std::uint8_t, 128> kAltCodes = [] {
   codes['='] = 131;
   codes[8] = codes[127] = 14;  // Alt+Backspace
   codes[10] = codes[13] = 28;  // Alt+Enter
-  codes[27] = kAltEscCode;  // ESC
+  codes[27] = kAltEscCode;     // ESC
   return codes;
 }();
 

@@ -8,9 +8,9 @@
 #include "terminal/capabilities.h"
 #include "terminal/input_reader.h"
 #include "terminal/key_decoder.h"
-#include "text/quoting.h"
 #include "terminal/session.h"
 #include "terminal/terminal_backend.h"
+#include "text/quoting.h"
 
 namespace talven {
 namespace {
