@@ -107,8 +107,10 @@ class LineTerminal final : public PlainTerminal {
   // Ctrl+L the line being typed is typed again on a line of its own, once
   // the keys that came before the request are dealt with.
   void HandleEvents() {
-    CheckEnd();
+    // Taken first, then the end looked at: a signal that comes between the
+    // two has its flag seen, and one after them its wake-up still waits.
     const SignalEvents events = session_->TakeSignals();
+    CheckEnd();
     bool again = reader_.TakeRepaintRequest();
     if (events.resized) columns_ = session_->Size().columns;
     if (events.continued) {

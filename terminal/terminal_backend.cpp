@@ -137,8 +137,10 @@ class RealTerminal final : public TerminalBackend {
   // size change, Ctrl+L: what the terminal shows is unknown, so all of it is
   // painted again at once (a waiting program presents nothing by itself).
   void HandleEvents() {
-    CheckEnd();
+    // Taken first, then the end looked at: a signal that comes between the
+    // two has its flag seen, and one after them its wake-up still waits.
     const SignalEvents events = session_->TakeSignals();
+    CheckEnd();
     bool repaint = events.resized || reader_.TakeRepaintRequest();
     if (events.continued) {
       // Stopped from outside: whoever had the terminal meanwhile may have
