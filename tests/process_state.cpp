@@ -24,16 +24,6 @@ bool Ended(pid_t pid) {
   return state == 0 || state == 'Z' || state == 'X';
 }
 
-std::optional<unsigned long long> BytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string name;
-  unsigned long long value = 0;
-  while (io >> name >> value) {
-    if (name == "rchar:") return value;
-  }
-  return std::nullopt;
-}
-
 bool AsleepInPoll(pid_t pid) {
   if (ProcessState(pid) != 'S') return false;
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");

@@ -1,11 +1,9 @@
-// What /proc tells of a process: its state, what it has read and written,
+// What /proc tells of a process: its state, what it has written,
 // what it waits in, and what it has cost. Shared by the end-to-end tests,
 // which wait on it, and the benchmark, which measures with it.
 #pragma once
 
 #include <sys/types.h>
-
-#include <optional>
 
 namespace talven {
 
@@ -13,8 +11,6 @@ namespace talven {
 char ProcessState(pid_t pid);
 // Gone, or a zombie nobody has reaped yet.
 bool Ended(pid_t pid);
-// Every byte the process has had from read(), whatever it read from.
-std::optional<unsigned long long> BytesRead(pid_t pid);
 // The write calls the process has made; 0 if unreadable.
 long long WriteCalls(pid_t pid);
 // Asleep in poll or ppoll. Where the kernel does not show the system call,

@@ -37,8 +37,6 @@ PtyOptions TestOptions(std::string_view term, std::string_view locale) {
 }
 
 void PtyHarness::Send(std::string_view bytes) {
-  if (sentSinceIdle_ == 0) readBeforeSending_ = BytesRead(pid_).value_or(0);
-  sentSinceIdle_ += bytes.size();
   while (!bytes.empty() && master_ >= 0) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -127,19 +125,22 @@ bool PtyHarness::WaitFor(const std::function<bool()>& done, std::chrono::millise
          << Screen();
 }
 
+// Counting what the program has read would not do: its read count takes in
+// every read, of the pipe its signals wake it through as of the terminal. So
+// the terminal's own queue is looked at, and in this order: with every byte
+// typed read, a sleep in poll seen after is one begun after that read; and
+// were that poll a wait for room to write, the output would stand unread.
 bool PtyHarness::ProgramIdle() const {
-  const std::optional<unsigned long long> read = BytesRead(pid_);
-  return read && *read >= readBeforeSending_ + sentSinceIdle_ && AsleepInPoll(pid_);
+  if (PendingInput() != 0 || !AsleepInPoll(pid_)) return false;
+  pollfd output{master_, POLLIN, 0};
+  return poll(&output, 1, 0) == 0;
 }
 
 bool PtyHarness::WaitUntilIdle(std::chrono::milliseconds within) {
   const auto until = Clock::now() + within;
   for (;;) {
     Drain();
-    if (ProgramIdle()) {
-      sentSinceIdle_ = 0;
-      return true;
-    }
+    if (ProgramIdle()) return true;
     if (Ended(pid_) || Clock::now() >= until) return false;
     // The program's state shows in no output: look again every millisecond.
     if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return false;
@@ -150,10 +151,7 @@ bool PtyHarness::WaitUntilIdleWithoutTimer(std::chrono::milliseconds within) {
   const auto until = Clock::now() + within;
   for (;;) {
     Drain();
-    if (ProgramIdle() && AsleepWithoutTimer(pid_)) {
-      sentSinceIdle_ = 0;
-      return true;
-    }
+    if (ProgramIdle() && AsleepWithoutTimer(pid_)) return true;
     if (Ended(pid_) || Clock::now() >= until) return false;
     if (!Pump(std::min(until, Clock::now() + std::chrono::milliseconds(1)))) return false;
   }
@@ -219,8 +217,7 @@ bool PtyHarness::BlockOutput(std::string_view key, std::chrono::milliseconds wit
     // Asleep with keys to read: what it waits for is room for its output.
     if (full && unread > 0 && ProcessState(pid_) == 'S') return true;
     if (Ended(pid_) || Clock::now() >= until) return false;
-    const std::optional<unsigned long long> read = BytesRead(pid_);
-    if (unread == 0 && read && *read >= readBeforeSending_ + sentSinceIdle_) {
+    if (unread == 0) {
       Send(key);
     } else {
       poll(nullptr, 0, 1);  // the program's state shows in no output

@@ -94,18 +94,13 @@ class PtyHarness : public PtyProcess {
   // Waits for output until `until` and feeds what comes to the screen.
   // Returns false when no output can come any more.
   bool Pump(Clock::time_point until);
-  // Whether the program has read every byte sent since the last idle point
-  // and sleeps in poll.
+  // Whether the program has read every byte sent and sleeps in poll, with no
+  // output of its own waiting to be taken in.
   bool ProgramIdle() const;
   void Drain();
   void Feed(const char* bytes, std::size_t count);
 
   std::string output_;
-  // Bytes the program had read (its rchar) before the first Send since it was
-  // last seen idle, and the bytes sent since. The kernel moves typed bytes to
-  // the program's side with a delay, so an empty input queue alone proves nothing.
-  unsigned long long readBeforeSending_ = 0;
-  std::size_t sentSinceIdle_ = 0;
 };
 
 // A run with standard input from /dev/null and output into pipes, without a

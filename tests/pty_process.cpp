@@ -351,6 +351,11 @@ void PtyProcess::CloseMaster() {
 }
 
 int PtyProcess::PendingInput() const {
+  // The kernel moves typed bytes to the program's side with a delay, and a
+  // poll there waits for the move to finish: without it, bytes on their way
+  // would not count.
+  pollfd side{slave_, POLLIN, 0};
+  poll(&side, 1, 0);
   int count = 0;
   if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
   return count;
