@@ -86,14 +86,16 @@ std::string ConsoleSurface::PollKey() {
   // F1 is taken when the keys typed before it have been: the help opens
   // between keys, in the order they were pressed, and never before a key
   // that came first.
-  // While the screen cannot be seen, F1 opens no help.
-  while (!keys_.empty() && trapState_ != TrapState::kOff && IsF1Key(keys_.front())) {
+  // F1 opens no help that nobody could see: not when it came, nor now.
+  while (!keys_.empty() && trapState_ != TrapState::kOff && IsF1Key(keys_.front().text)) {
+    const bool unseen = keys_.front().unseen;
     keys_.pop_front();
-    if (backend_.ScreenVisible()) f1Noticed_ = true;
+    if (!unseen && backend_.ScreenVisible()) f1Noticed_ = true;
     CheckTraps();
   }
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  keyCameUnseen_ = keys_.front().unseen;
+  std::string key = std::move(keys_.front().text);
   keys_.pop_front();
   return key;
 }
@@ -137,9 +139,9 @@ std::string ConsoleSurface::AwaitKey() {
   return key;
 }
 
-void ConsoleSurface::PutBackKey(std::string key) {
+void ConsoleSurface::PutBackKey(std::string key, bool unseen) {
   CheckTraps();
-  keys_.push_front(std::move(key));
+  keys_.push_front(Key{std::move(key), unseen});
 }
 
 void ConsoleSurface::SetKeyHandler(int keyNumber, TrapHandler handler) {
@@ -217,7 +219,13 @@ void ConsoleSurface::Put(std::uint8_t code) {
 
 void ConsoleSurface::PumpKeys() {
   if (discardBeforeWait_) return;  // whatever waits now is discarded unread
-  backend_.ReadKeys(keys_);
+  // Taken before the read: the backend learns of a change of window in the
+  // same read as the keys that came before it, and a key means what the
+  // screen shown when it was typed meant.
+  const bool unseen = !backend_.ScreenVisible();
+  backend_.ReadKeys(arrived_);
+  for (std::string& key : arrived_) keys_.push_back(Key{std::move(key), unseen});
+  arrived_.clear();
 }
 
 }  // namespace talven

@@ -55,10 +55,13 @@ class ConsoleSurface {
   void WaitForInput();
   // Polls until a key comes, sleeping in between.
   std::string AwaitKey();
-  // Puts `key` back in front of the keys waiting, for the next poll.
-  void PutBackKey(std::string key);
-  // Whether the screen can be seen now (the window may be too small for it).
-  bool ScreenVisible() const { return backend_.ScreenVisible(); }
+  // Whether the key the last poll returned came while the screen could not
+  // be seen (the window too small for it): as the screen stood when the key
+  // was read, not as a change of window learnt of later makes it.
+  bool KeyCameUnseen() const { return keyCameUnseen_; }
+  // Puts `key` back in front of the keys waiting, for the next poll, as one
+  // that came unseen or not.
+  void PutBackKey(std::string key, bool unseen = false);
 
   // Traps: key number 1 is F1.
   void SetKeyHandler(int keyNumber, TrapHandler handler);
@@ -105,7 +108,13 @@ class ConsoleSurface {
   int column_ = 1;  // 81 when the cursor stands past the end of the row
   std::uint8_t foreground_ = colour::kLightGrey;
   std::uint8_t background_ = colour::kBlack;
-  std::deque<std::string> keys_;
+  struct Key {
+    std::string text;
+    bool unseen;  // came while the screen could not be seen
+  };
+  std::deque<Key> keys_;
+  std::deque<std::string> arrived_;  // the backend's keys of one read, not yet in keys_
+  bool keyCameUnseen_ = false;
   std::function<void()> presentHook_;
   std::function<bool()> frameHook_;
   std::function<void()> sleepHook_;

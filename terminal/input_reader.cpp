@@ -126,7 +126,9 @@ void InputReader::Wait() {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const int ready = poll(fds, 2, timeoutMs);
     if (ready < 0) {
-      if (errno == EINTR) return;
+      // The signal's handler has written to the wake pipe: the poll again
+      // returns at once, and tells of the keys that came with it.
+      if (errno == EINTR) continue;
       hungUp_ = true;
       return;
     }

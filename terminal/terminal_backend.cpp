@@ -86,6 +86,10 @@ class RealTerminal final : public TerminalBackend {
       // A signal whose wake a write's wait has taken would not wake the read.
       if (session_->SignalsPending()) continue;
       reader_.Wait();
+      // Keys that came are read before the signals that came with them are
+      // handled, as ReadKeys does: a resize after a key must not change what
+      // the key means.
+      if (reader_.HasKeys()) return;
     }
   }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,10 +151,19 @@ TEST(HelpOverlayTest, InterruptionAtAnyStepChangesNothingButColours) {
 
 // The in-memory console in a window that may be too small to show it: the
 // i-th key typed arrives while the screen is seen or not, as `seen` says.
+// With `growsAfterEachKey` the window grows to fit just after each key, and
+// the program learns of it in the read that brings the key, as a terminal's
+// resize is handled after the keys read with it.
 class WindowBackend : public MemoryBackend {
  public:
-  explicit WindowBackend(std::vector<bool> seen) : seen_(std::move(seen)) {}
+  WindowBackend(std::vector<bool> seen, bool growsAfterEachKey)
+      : seen_(std::move(seen)), growsAfterEachKey_(growsAfterEachKey) {}
   bool ScreenVisible() const override { return visible_; }
+  void ReadKeys(std::deque<std::string>& keys) override {
+    const std::size_t before = keys.size();
+    MemoryBackend::ReadKeys(keys);
+    if (growsAfterEachKey_ && keys.size() > before) visible_ = true;
+  }
   void WaitForInput() override {
     MemoryBackend::WaitForInput();
     // Each wait hands over the next key.
@@ -163,11 +173,13 @@ class WindowBackend : public MemoryBackend {
 
  private:
   std::vector<bool> seen_;
+  bool growsAfterEachKey_;
   bool visible_ = true;
 };
 
 // F1 unseen opens nothing; a key typed unseen at an open help closes it and
-// is the calculator's. Each run ends like the one typed in a window seen.
+// is the calculator's, also when the window grew to fit right after it. Each
+// run ends like the one typed in a window seen.
 TEST(HelpOverlayTest, NoHelpWhileTheScreenCannotBeSeen) {
   struct Case {
     const char* keys;
@@ -179,22 +191,24 @@ TEST(HelpOverlayTest, NoHelpWhileTheScreenCannotBeSeen) {
       {"<F1>5", {true, false}, "<F1>x5"},    {"<F1>56", {true, false, true}, "<F1>x56"},
       {"<F1>Q", {true, false}, "<F1>xQ"},    {"<F1>5", {true, true}, "<F1>5"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    WindowBackend backend(c.seen);
-    backend.TypeEach(ParseKeys(c.keys));
-    ConsoleSurface console(backend, RaiseInvalidArgument);
-    CalcState state;
-    bool ended = true;
-    try {
-      RunCalculator(state, console);
-    } catch (const ScriptExhausted&) {
-      ended = false;
+  for (const bool grows : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + (grows ? ", the window growing after each key" : ""));
+      WindowBackend backend(c.seen, grows);
+      backend.TypeEach(ParseKeys(c.keys));
+      ConsoleSurface console(backend, RaiseInvalidArgument);
+      CalcState state;
+      bool ended = true;
+      try {
+        RunCalculator(state, console);
+      } catch (const ScriptExhausted&) {
+        ended = false;
+      }
+      ScreenHarness expected(c.asIfSeen);
+      EXPECT_EQ(ended, expected.ended());
+      EXPECT_EQ(state.entryText, expected.state().entryText);
+      EXPECT_EQ(console.model(), expected.console().model());
     }
-    ScreenHarness expected(c.asIfSeen);
-    EXPECT_EQ(ended, expected.ended());
-    EXPECT_EQ(state.entryText, expected.state().entryText);
-    EXPECT_EQ(console.model(), expected.console().model());
   }
 }
 

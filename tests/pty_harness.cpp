@@ -43,6 +43,7 @@ void PtyHarness::Send(std::string_view bytes) {
     if (written <= 0) break;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  SettleInput();
 }
 
 void PtyHarness::Feed(const char* bytes, std::size_t count) {

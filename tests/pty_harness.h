@@ -36,7 +36,8 @@ class PtyHarness : public PtyProcess {
   // Starts the program on a new pseudo-terminal of the given size.
   explicit PtyHarness(const PtyOptions& options) : PtyProcess(options) {}
 
-  // Types bytes at the program, in one write.
+  // Types bytes at the program, in one write, and returns once they can be
+  // read: a resize or a signal that follows comes after them.
   void Send(std::string_view bytes);
 
   // Reads the program's output into the screen until `done` holds or the

@@ -350,12 +350,13 @@ void PtyProcess::CloseMaster() {
   master_ = -1;
 }
 
-int PtyProcess::PendingInput() const {
-  // The kernel moves typed bytes to the program's side with a delay, and a
-  // poll there waits for the move to finish: without it, bytes on their way
-  // would not count.
+void PtyProcess::SettleInput() const {
   pollfd side{slave_, POLLIN, 0};
   poll(&side, 1, 0);
+}
+
+int PtyProcess::PendingInput() const {
+  SettleInput();  // bytes on their way count too
   int count = 0;
   if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
   return count;

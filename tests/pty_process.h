@@ -154,6 +154,9 @@ class PtyProcess {
   void Show(const char* bytes, std::size_t count);
   // Closes the terminal's side of the program: a hang-up.
   void CloseMaster();
+  // Waits until the bytes typed so far are on the program's side: the kernel
+  // moves them there with a delay, and a poll on that side waits for the move.
+  void SettleInput() const;
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the modes can be read after the program ends

@@ -2,6 +2,8 @@
 // 1-23 and columns 1-65 fit, centred where there is more room, and the size
 // notice where they do not, with the keys still acting and F1 opening no
 // help that nobody could see.
+#include <signal.h>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -118,6 +120,27 @@ TEST(WindowResizeTest, TheStateOutlivesTheNotice) {
   pty.Send(kF1);
   EXPECT_TRUE(EventuallyShows(pty, ModelAfter("1 2 + <F1> x 3 <F1>")));
   pty.Send("xq");
+  EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
+}
+
+// A key typed at the notice and a window grown to fit right after it reach
+// the program together (it is held stopped meanwhile): the key still meets a
+// help nobody saw, so it closes that help and acts, as one read before the
+// resize does.
+TEST(WindowResizeTest, AKeyKeepsItsMeaningThroughAResizeAfterIt) {
+  PtyHarness pty(Options(kRows, kColumns));
+  pty.Send(kF1);
+  ASSERT_TRUE(EventuallyShows(pty, ModelAfter("<F1>")));
+  pty.Resize(22, 90);
+  ASSERT_TRUE(pty.WaitForRows(1, SizeNoticeRows(22, 90)));
+  ASSERT_TRUE(pty.WaitUntilIdle());
+  pty.Kill(SIGSTOP);
+  ASSERT_TRUE(pty.WaitUntilStopped());
+  pty.Send("3");
+  pty.Resize(30, 100);
+  pty.Kill(SIGCONT);
+  EXPECT_TRUE(EventuallyShows(pty, ModelAfter("<F1> x 3")));
+  pty.Send("Q");
   EXPECT_TRUE(EndsWith(pty, ExitStatus(0)));
 }
 

@@ -26,7 +26,8 @@ void HelpOverlay(ConsoleSurface& console) {
   // paste: that closes the help as a key does and is then taken whole. So is
   // a key typed while the screen could not be seen, meant for the calculator.
   std::string key = console.AwaitKey();
-  if (IsPastedKey(key) || !console.ScreenVisible()) console.PutBackKey(std::move(key));
+  const bool unseen = console.KeyCameUnseen();
+  if (IsPastedKey(key) || unseen) console.PutBackKey(std::move(key), unseen);
   console.SetCursor(1, 1);
   for (int i = 0; i < layout::kHelpRows; ++i) console.WriteLine(kBlank);
   // Not the colours found on entry: what the calculator writes next comes out yellow on blue.
