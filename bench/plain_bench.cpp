@@ -135,9 +135,13 @@ class Typist {
       if (!isOperator) {
         return plain_ ? LastLine(session_) == entry_ : session_.Text(18, 42, 22) == Field(entry_);
       }
-      return plain_ ? LastLine(session_) == "+ " + Field(figure)
-                    : session_.Text(17, 41, 23) == "+" + Field(figure) &&
-                          Trimmed(session_.Text(18, 41, 23)).empty();
+      // Built in place: "+" joined to a temporary draws a false -Wrestrict from GCC 12.
+      std::string line(1, '+');
+      if (plain_) line += ' ';
+      line += Field(figure);
+      return plain_
+                 ? LastLine(session_) == line
+                 : session_.Text(17, 41, 23) == line && Trimmed(session_.Text(18, 41, 23)).empty();
     };
     const auto typed = session_.Send(key);
     const Answer answer = session_.Await(done, milliseconds(3), milliseconds(5000));
