@@ -227,10 +227,13 @@ void TapeFile::Append(std::string_view lines) {
     return;
   }
   linesWritten_ += count;
-  unsynced_ = regular_;
   // The disk starts on the lines now, while the frame that shows them is
   // made; Sync then waits only for the rest. Its errors are Sync's to tell.
-  if (regular_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Once a frame is enough: the lines a paste adds after the first go with
+  // the same sync, and starting the disk on each of them costs more than
+  // it saves.
+  if (regular_ && !unsynced_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unsynced_ = regular_;
 }
 
 void TapeFile::Sync() {
