@@ -1,6 +1,7 @@
 #include "app/edit_command.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -22,6 +22,12 @@
 
 namespace talven {
 namespace {
+
+// nftw's callback: each entry removed, the folders after what they hold.
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
 
 int Fail(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "%s\n", TapeFileMessage(path, reason).c_str());
@@ -125,8 +131,10 @@ class EditCopy {
  public:
   ~EditCopy() {
     if (folder_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    // What the editor left beside the copy (a backup, a swap file) goes too.
+    // <ftw.h>, not <filesystem>: that would bring the C++ locales into the
+    // program and its start-up.
+    nftw(folder_.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
   }
 
   // 0, or the errno of what failed.
@@ -137,7 +145,7 @@ class EditCopy {
         "/talven-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return errno;
     folder_ = pattern;
-    copy_ = folder_ + "/" + std::filesystem::path(path).filename().string();
+    copy_ = folder_ + "/" + path.substr(path.find_last_of('/') + 1);
     const int fd = open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     int error = 0;
