@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/check_command.h"
 #include "app/command_line.h"
@@ -64,11 +65,12 @@ bool NoColourWanted() {
 // before the terminal is touched, so that what is wrong is told on a
 // terminal as the user left it. With --resume, `session` receives the
 // session to go on from. Returns 0, or the exit status after the message.
-int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode, talven::TapeFile& tape,
+int OpenTape(const talven::CommandLine& commandLine, talven::RunMode mode,
+             const talven::TerminalFound& found, talven::TapeFile& tape,
              talven::ResumeSession& session) {
   const std::string& path = *commandLine.tapePath;
   std::string reason;
-  if (!talven::ModeUsable(mode, reason)) {
+  if (!talven::ModeUsable(mode, found, reason)) {
     std::fprintf(stderr, "talven: %s\n", reason.c_str());
     return 1;
   }
@@ -118,7 +120,8 @@ int main(int argc, char* argv[]) try {
 
   // A terminal that cannot show the face is told before anything is taken.
   std::string note;
-  const talven::RunMode mode = talven::ChooseMode(commandLine, note);
+  talven::TerminalFound found;
+  const talven::RunMode mode = talven::ChooseMode(commandLine, found, note);
   if (!note.empty()) std::fprintf(stderr, "talven: %s\n", note.c_str());
 
   talven::TapeFile tape;
@@ -127,7 +130,7 @@ int main(int argc, char* argv[]) try {
     // The calculator runs once the editor is done: without a terminal there
     // is nothing to run on, and no one to ask.
     std::string reason;
-    if (mode == talven::RunMode::kPipe || !talven::ModeUsable(mode, reason)) {
+    if (mode == talven::RunMode::kPipe || !talven::ModeUsable(mode, found, reason)) {
       if (reason.empty()) reason = "standard input is not a terminal";
       std::fprintf(stderr, "talven: option '--edit' needs a terminal: %s\nTry 'talven --help'.\n",
                    reason.c_str());
@@ -137,13 +140,13 @@ int main(int argc, char* argv[]) try {
       return status;
     }
   } else if (commandLine.tapePath) {
-    if (const int status = OpenTape(commandLine, mode, tape, session); status != 0) {
+    if (const int status = OpenTape(commandLine, mode, found, tape, session); status != 0) {
       return status;
     }
   }
   if (mode == talven::RunMode::kPipe) return talven::RunPipeMode(commandLine, tape, session);
   if (mode == talven::RunMode::kPlain) {
-    return talven::RunPlainMode(commandLine, tape, session);
+    return talven::RunPlainMode(commandLine, found, tape, session);
   }
 
   // The hidden cursor rests at the end of the entry field, where screen
@@ -154,7 +157,7 @@ int main(int argc, char* argv[]) try {
                                                 .neededRows = talven::layout::kDrawnRows,
                                                 .neededColumns = talven::layout::kDrawnColumns};
   std::string error;
-  const auto backend = talven::OpenTerminalBackend(error, terminalOptions);
+  const auto backend = talven::OpenTerminalBackend(std::move(found), error, terminalOptions);
   if (!backend) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;

@@ -15,16 +15,17 @@
 #include "terminal/terminal_backend.h"
 
 namespace talven {
-RunMode ChooseMode(const CommandLine& commandLine, std::string& note) {
+RunMode ChooseMode(const CommandLine& commandLine, TerminalFound& found, std::string& note) {
   if (isatty(STDIN_FILENO) == 0) return RunMode::kPipe;
+  found = FindTerminal();
   if (commandLine.plain) return RunMode::kPlain;
-  return CannotPositionCursor(note) ? RunMode::kPlain : RunMode::kFace;
+  return CannotPositionCursor(found, note) ? RunMode::kPlain : RunMode::kFace;
 }
 
-bool ModeUsable(RunMode mode, std::string& reason) {
+bool ModeUsable(RunMode mode, const TerminalFound& found, std::string& reason) {
   switch (mode) {
     case RunMode::kFace:
-      return TerminalUsable(reason);
+      return TerminalUsable(found, reason);
     case RunMode::kPlain:
       // A file for what was typed goes with a terminal to show it on.
       if (isatty(STDOUT_FILENO) != 0) return true;
@@ -36,9 +37,10 @@ bool ModeUsable(RunMode mode, std::string& reason) {
   return true;
 }
 
-int RunPlainMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed) {
+int RunPlainMode(const CommandLine& commandLine, const TerminalFound& found, TapeFile& tape,
+                 const ResumeSession& resumed) {
   std::string error;
-  const auto terminal = OpenPlainTerminal(error);
+  const auto terminal = OpenPlainTerminal(found, error);
   if (!terminal) {
     std::fprintf(stderr, "talven: %s\n", error.c_str());
     return 1;

@@ -15,11 +15,6 @@
 namespace talven {
 namespace {
 
-std::string TermVariable() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr ? std::string() : std::string(term);
-}
-
 class LineTerminal final : public PlainTerminal {
  public:
   LineTerminal(std::unique_ptr<TerminalCapabilities> capabilities,
@@ -147,21 +142,16 @@ class LineTerminal final : public PlainTerminal {
 
 }  // namespace
 
-bool CannotPositionCursor(std::string& note) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return false;
-  const std::string term = TermVariable();
-  if (term.empty()) return false;
-  TerminalCapabilities capabilities;
-  std::string error;
-  if (term != "dumb" &&
-      (!LoadCapabilities(term, capabilities, error) || !capabilities.cursorAddress.empty())) {
+bool CannotPositionCursor(const TerminalFound& found, std::string& note) {
+  if (!found.terminals || found.term.empty()) return false;
+  if (found.term != "dumb" && (!found.capabilities || !found.capabilities->cursorAddress.empty())) {
     return false;
   }
-  note = "terminal type " + Quoted(term) + " cannot position the cursor: plain mode";
+  note = "terminal type " + Quoted(found.term) + " cannot position the cursor: plain mode";
   return true;
 }
 
-std::unique_ptr<PlainTerminal> OpenPlainTerminal(std::string& error) {
+std::unique_ptr<PlainTerminal> OpenPlainTerminal(const TerminalFound& found, std::string& error) {
   if (isatty(STDIN_FILENO) == 0) {
     error = "standard input is not a terminal";
     return nullptr;
@@ -172,10 +162,9 @@ std::unique_ptr<PlainTerminal> OpenPlainTerminal(std::string& error) {
   }
   // Of the terminal's description only bracketed paste, where it has it, and
   // its size for a line that reports none; an unknown type is a terminal too.
-  const std::string term = TermVariable();
+  const std::string& term = found.term;
   TerminalCapabilities known;
-  std::string unknown;
-  if (term.empty() || !LoadCapabilities(term, known, unknown) || term == "dumb") known = {};
+  if (found.capabilities && term != "dumb") known = *found.capabilities;
   auto capabilities = std::make_unique<TerminalCapabilities>();
   capabilities->bracketedPasteOn = known.bracketedPasteOn;
   capabilities->bracketedPasteOff = known.bracketedPasteOff;

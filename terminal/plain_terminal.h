@@ -13,6 +13,8 @@
 
 namespace talven {
 
+struct TerminalFound;
+
 class PlainTerminal : public LineBackend {
  public:
   // As TerminalBackend's: the tape file's writes wait here, and a message
@@ -24,13 +26,13 @@ class PlainTerminal : public LineBackend {
 // Whether the terminal on standard input and output cannot position the
 // cursor (TERM=dumb, or an entry without cup), so that plain mode starts in
 // place of the face: true, with the line that says so in `note`.
-bool CannotPositionCursor(std::string& note);
+bool CannotPositionCursor(const TerminalFound& found, std::string& note);
 
 // Takes over the terminal on standard input and output for the plain mode.
 // TERM need not name a known type: nothing but text is sent. Null, with a
 // one-line reason in `error`, leaving the terminal untouched, when either is
 // not a terminal. Signals as OpenTerminalBackend has them: a terminating
 // one or the terminal going away throws EndRequest from the next operation.
-std::unique_ptr<PlainTerminal> OpenPlainTerminal(std::string& error);
+std::unique_ptr<PlainTerminal> OpenPlainTerminal(const TerminalFound& found, std::string& error);
 
 }  // namespace talven

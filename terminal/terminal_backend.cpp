@@ -199,54 +199,52 @@ class RealTerminal final : public TerminalBackend {
   bool restored_ = false;
 };
 
-// Standard input and output as a terminal of the type TERM names, which can
-// position the cursor: its capabilities, or null and the reason.
-std::unique_ptr<TerminalCapabilities> FindTerminal(std::string& term, std::string& error) {
-  if (isatty(STDIN_FILENO) == 0) {
-    error = "standard input is not a terminal";
-    return nullptr;
-  }
-  if (isatty(STDOUT_FILENO) == 0) {
-    error = "standard output is not a terminal";
-    return nullptr;
-  }
-  const char* termVariable = std::getenv("TERM");
-  if (termVariable == nullptr || *termVariable == '\0') {
-    error = "TERM is not set, so the terminal type is unknown";
-    return nullptr;
-  }
-  term = termVariable;
-  auto capabilities = std::make_unique<TerminalCapabilities>();
-  if (!LoadCapabilities(term, *capabilities, error)) return nullptr;
-  if (capabilities->cursorAddress.empty()) {
-    error = "terminal type " + Quoted(term) + " cannot position the cursor";
-    return nullptr;
-  }
-  return capabilities;
-}
-
 }  // namespace
 
-bool TerminalUsable(std::string& error) {
-  std::string term;
-  return FindTerminal(term, error) != nullptr;
+TerminalFound FindTerminal() {
+  TerminalFound found;
+  if (isatty(STDIN_FILENO) == 0) {
+    found.error = "standard input is not a terminal";
+    return found;
+  }
+  if (isatty(STDOUT_FILENO) == 0) {
+    found.error = "standard output is not a terminal";
+    return found;
+  }
+  found.terminals = true;
+  const char* termVariable = std::getenv("TERM");
+  if (termVariable == nullptr || *termVariable == '\0') {
+    found.error = "TERM is not set, so the terminal type is unknown";
+    return found;
+  }
+  found.term = termVariable;
+  auto capabilities = std::make_unique<TerminalCapabilities>();
+  if (!LoadCapabilities(found.term, *capabilities, found.error)) return found;
+  if (capabilities->cursorAddress.empty()) {
+    found.error = "terminal type " + Quoted(found.term) + " cannot position the cursor";
+  }
+  found.capabilities = std::move(capabilities);
+  return found;
 }
 
-std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
+bool TerminalUsable(const TerminalFound& found, std::string& error) {
+  error = found.error;
+  return error.empty();
+}
+
+std::unique_ptr<TerminalBackend> OpenTerminalBackend(TerminalFound found, std::string& error,
                                                      const TerminalOptions& options) {
+  if (!TerminalUsable(found, error)) return nullptr;
   // Only the character set matters (whether the terminal takes UTF-8): the
   // other categories are never used, and loading them all was the slowest
   // step of starting up.
   std::setlocale(LC_CTYPE, "");
-  std::string term;
-  auto capabilities = FindTerminal(term, error);
-  if (!capabilities) return nullptr;
-  auto session = TerminalSession::Open(*capabilities, error);
+  auto session = TerminalSession::Open(*found.capabilities, error);
   if (!session) return nullptr;
   // ESCDELAY, as ncurses programs honour it: slow links need a longer wait
   // before a lone ESC counts as the Esc key.
-  KeyDecoder decoder(DialectOf(term), ParseEscDelay(std::getenv("ESCDELAY")));
-  return std::make_unique<RealTerminal>(std::move(capabilities), LocaleIsUtf8(), options,
+  KeyDecoder decoder(DialectOf(found.term), ParseEscDelay(std::getenv("ESCDELAY")));
+  return std::make_unique<RealTerminal>(std::move(found.capabilities), LocaleIsUtf8(), options,
                                         std::move(session), std::move(decoder));
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/console_backend.h"
 #include "console/screen_model.h"
+#include "terminal/capabilities.h"
 
 namespace talven {
 
@@ -47,26 +48,40 @@ class TerminalBackend : public ConsoleBackend {
   virtual void Tell(std::string_view message) = 0;
 };
 
-// Takes over the terminal on standard input and output: raw mode, hidden
-// cursor, the alternate screen where the terminal has one. Returns nullptr
-// and a one-line reason in `error`, leaving the terminal untouched, when
-// either is not a terminal or TERM names no usable terminal type.
+// The terminal on standard input and output as TERM describes it, looked up
+// once at start-up: the choice of mode and the backend share the one reading
+// of its entry.
+struct TerminalFound {
+  bool terminals = false;  // standard input and output are both terminals
+  std::string term;        // TERM, when set
+  // Its entry, once read (with or without cursor addressing).
+  std::unique_ptr<TerminalCapabilities> capabilities;
+  // Why the face cannot take the terminal over; empty when it can.
+  std::string error;
+};
+TerminalFound FindTerminal();
+
+// Takes over the terminal `found` describes: raw mode, hidden cursor, the
+// alternate screen where the terminal has one. Returns nullptr and a one-line
+// reason in `error`, leaving the terminal untouched, when either stream is
+// not a terminal or TERM names no usable terminal type.
 //
 // From then on the backend owns every signal whose default action ends the
 // process, and SIGTSTP, SIGCONT and SIGWINCH. A terminating signal and the
 // terminal going away interrupt whatever the backend waits for or writes,
 // and its next operation throws EndRequest. SIGTSTP ignored at the start
 // stays ignored, and the suspend key then does nothing.
-std::unique_ptr<TerminalBackend> OpenTerminalBackend(std::string& error,
+std::unique_ptr<TerminalBackend> OpenTerminalBackend(TerminalFound found, std::string& error,
                                                      const TerminalOptions& options = {});
 
 // Death by `signal`, with its default action, so that the parent sees what
 // ended the program. Once the terminal has been given back.
 [[noreturn]] void DieBy(int signal) noexcept;
 
-// Whether OpenTerminalBackend would find a terminal to take over, asked
-// without touching it: false, with the reason it would give, when not. For
-// whatever must not be done (a file created) when start-up would fail.
-bool TerminalUsable(std::string& error);
+// Whether OpenTerminalBackend would take over the terminal `found`
+// describes, asked without touching it: false, with the reason it would give,
+// when not. For whatever must not be done (a file created) when start-up
+// would fail.
+bool TerminalUsable(const TerminalFound& found, std::string& error);
 
 }  // namespace talven

@@ -353,7 +353,8 @@ TEST(MessageTest, ControlCharactersInWhatTheProgramWasGivenAreQuoted) {
 TEST(MessageTest, TooManyOpenFilesIsToldAsSuch) {
   ScratchDirectory directory;
   // Descriptors the test runner left open go first: with 0, 1 and 2 the
-  // program has one to load its libraries with, which the tape then takes.
+  // program has one to load its libraries and the terminal's entry with,
+  // which the tape then takes from what the terminal needs next.
   PtyOptions options =
       Options({"-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4 && exec " +
                          std::string(TALVEN_BINARY) + " --tape=" + directory / "tape"});
@@ -361,8 +362,7 @@ TEST(MessageTest, TooManyOpenFilesIsToldAsSuch) {
   PtyHarness pty(options);
   ASSERT_TRUE(EndsWith(pty, ExitStatus(1)));
   const std::string& output = pty.Output();
-  EXPECT_TRUE(output.starts_with("talven: cannot read the terminfo entry '")) << output;
-  EXPECT_TRUE(output.ends_with("xterm-256color': Too many open files\r\n")) << output;
+  EXPECT_EQ(output, "talven: cannot create a pipe: Too many open files\r\n");
   EXPECT_TRUE(SameTermios(pty.SlaveTermios(), pty.InitialTermios()));
 }
 
