@@ -168,8 +168,9 @@ int main(int argc, char* argv[]) try {
   // -x: as if H were the first key, unless the session resumed is in hexadecimal already.
   if (commandLine.hex && !(session.goesOn && session.end.hexMode)) console.PutBackKey("H");
   talven::CalcState state;
-  // Pasted figures are read in the user's locale; nothing else is.
-  state.paste.marks = talven::NumberMarksOf("");
+  // Pasted figures are read in the user's locale, looked up at the first
+  // paste; nothing else is.
+  state.paste.marks.fromEnvironment = true;
   int status = 0;
   // Every ending comes here: the quit keys and the fault screen return, a
   // terminating signal and the terminal going away are thrown.

@@ -47,8 +47,9 @@ int RunPlainMode(const CommandLine& commandLine, const TerminalFound& found, Tap
   }
   tape.SetRoomWait([&terminal](int fd) { return terminal->WaitToWrite(fd); });
   CalcState state;
-  // Pasted figures are read in the user's locale; nothing else is.
-  state.paste.marks = NumberMarksOf("");
+  // Pasted figures are read in the user's locale, looked up at the first
+  // paste; nothing else is.
+  state.paste.marks.fromEnvironment = true;
   int status = 0;
   std::optional<EndRequest> end;
   try {
@@ -66,7 +67,7 @@ int RunPlainMode(const CommandLine& commandLine, const TerminalFound& found, Tap
 
 int RunPipeMode(const CommandLine& commandLine, TapeFile& tape, const ResumeSession& resumed) {
   CalcState state;
-  state.paste.marks = NumberMarksOf("");
+  state.paste.marks.fromEnvironment = true;
   const int status = RunPipe(state, STDIN_FILENO, STDOUT_FILENO, &tape,
                              resumed.goesOn ? &resumed : nullptr, commandLine.hex);
   if (tape.failure() != 0) std::fprintf(stderr, "%s\n", TapeNotSavedMessage(tape).c_str());

@@ -56,6 +56,9 @@ namespace talven {
 struct NumberMarks {
   char decimal = '.';        // '.' or ','
   bool spaceGroups = false;  // the locale groups digits with a space
+  // Not read yet: the environment's, read at the first paste (a start
+  // without one need not load the locale).
+  bool fromEnvironment = false;
 };
 
 // The marks of the numeric locale named `name` ("" for the one the

@@ -216,6 +216,7 @@ void TakeLine(CalcState& state, std::string_view line, bool tail, PasteTaker& ta
 
 bool TakePaste(CalcState& state, std::string_view text, bool ends, PasteTaker& taker,
                PasteProgress& done) {
+  if (state.paste.marks.fromEnvironment) state.paste.marks = NumberMarksOf("");
   while (!text.empty()) {
     const std::size_t lineBreak = text.find(kPastedLineBreak);
     const bool tail = lineBreak == std::string_view::npos;
